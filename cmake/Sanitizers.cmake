@@ -1,0 +1,12 @@
+if(VELTRA_SANITIZE AND VELTRA_TSAN)
+  message(FATAL_ERROR "VELTRA_SANITIZE and VELTRA_TSAN cannot be combined")
+endif()
+if(VELTRA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VELTRA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

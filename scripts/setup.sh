@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs every Debian package VeltraDX7 needs to build, test and run.
+# Run as root on a fresh Debian machine (or as a user with sudo).
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache git
+  # engine dependencies
+  zlib1g-dev libsdl2-dev libegl-dev libgl-dev libegl1-mesa-dev libgl1-mesa-dri
+  libturbojpeg0-dev libopenmpt-dev libmpg123-dev libfreetype-dev libfontconfig-dev
+  fonts-dejavu-core libimgui-dev libpng-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update
+"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${packages[@]}"
