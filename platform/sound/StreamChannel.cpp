@@ -58,10 +58,10 @@ public:
     void MixInto(int32_t *accumulator, int frames) override
     {
         for (int out = 0; out < frames; ++out) {
-            size_t index = phase_ >> 16;
+            size_t index = phase_ >> 32;
             if (index + 1 >= bufferedFrames_ && !endOfData_) {
                 Refill();
-                index = phase_ >> 16;
+                index = phase_ >> 32;
             }
             if (index >= bufferedFrames_) {
                 playing = false;
@@ -69,7 +69,7 @@ public:
                 return;
             }
             size_t next = index + 1 < bufferedFrames_ ? index + 1 : index;
-            int32_t weight = static_cast<int32_t>(phase_ & 0xFFFF);
+            int32_t weight = static_cast<int32_t>((phase_ >> 16) & 0xFFFF);
             for (int side = 0; side < 2; ++side) {
                 int32_t a = pcm_[2 * index + side], b = pcm_[2 * next + side];
                 accumulator[2 * out + side] += a + (((b - a) * weight) >> 16);
@@ -80,7 +80,7 @@ public:
 
     DWORD Position() const override
     {
-        uint64_t frame = std::min<uint64_t>(bufferStart_ + (phase_ >> 16), bufferStart_ + bufferedFrames_);
+        uint64_t frame = std::min<uint64_t>(bufferStart_ + (phase_ >> 32), bufferStart_ + bufferedFrames_);
         return static_cast<DWORD>(std::min<uint64_t>(frame * 4, kLargestPosition));
     }
 
@@ -111,19 +111,19 @@ private:
     // The last byte position below the error value 0xFFFFFFFF.
     static constexpr uint64_t kLargestPosition = 0xFFFFFFFCu;
 
-    void SetRate(long rate) { step_ = static_cast<uint32_t>((static_cast<uint64_t>(rate) << 16) / outputRate_); }
+    void SetRate(long rate) { step_ = (static_cast<uint64_t>(rate) << 32) / static_cast<uint64_t>(outputRate_); }
 
     // Keeps the frames from the current one on and decodes more behind them.
     void Refill()
     {
-        size_t keep = phase_ >> 16;
+        size_t keep = phase_ >> 32;
         if (keep > bufferedFrames_)
             keep = bufferedFrames_;
         std::copy(pcm_.begin() + static_cast<std::ptrdiff_t>(2 * keep),
                   pcm_.begin() + static_cast<std::ptrdiff_t>(2 * bufferedFrames_), pcm_.begin());
         bufferStart_ += keep;
         bufferedFrames_ -= keep;
-        phase_ -= static_cast<uint32_t>(keep) << 16;
+        phase_ -= static_cast<uint64_t>(keep) << 32;
         while (bufferedFrames_ + 1 < kDecodeFrames && !endOfData_) {
             size_t done = 0;
             int result = mpg123_read(decoder_, reinterpret_cast<unsigned char *>(pcm_.data() + 2 * bufferedFrames_),
@@ -148,8 +148,8 @@ private:
     std::vector<int16_t> pcm_;
     size_t bufferedFrames_ = 0;
     uint64_t bufferStart_ = 0; // stream frame of pcm_[0]
-    uint32_t phase_ = 0;       // 16.16 frames from bufferStart_
-    uint32_t step_ = 1u << 16;
+    uint64_t phase_ = 0;       // 32.32 frames from bufferStart_
+    uint64_t step_ = 1ull << 32;
     bool endOfData_ = false;
 };
 
@@ -183,8 +183,10 @@ std::unique_ptr<Channel> MakeStreamChannel(std::unique_ptr<FileRange> source, in
     int channels = 0, encoding = 0;
     bool opened = mpg123_replace_reader_handle(decoder, ReadFromRange, SeekInRange, nullptr) == MPG123_OK &&
                   mpg123_open_handle(decoder, reader.get()) == MPG123_OK;
-    if (opened && mpg123_scan(decoder) == MPG123_OK &&
-        mpg123_getformat(decoder, &rate, &channels, &encoding) == MPG123_OK && rate > 0)
+    // The format comes from the first frame; the scan after it indexes every
+    // frame for exact seeking and returns to the start.
+    if (opened && mpg123_getformat(decoder, &rate, &channels, &encoding) == MPG123_OK && rate > 0 &&
+        mpg123_scan(decoder) == MPG123_OK)
         return std::make_unique<StreamChannel>(decoder, std::move(reader), rate, outputRate);
     if (opened)
         mpg123_close(decoder);
