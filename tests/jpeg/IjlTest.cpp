@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -225,6 +226,14 @@ TEST(Ijl, EveryFailureIsNegative)
     EXPECT_EQ(ijlRead(nullptr, IJL_JBUFF_READPARAMS), IJL_BAD_ARGUMENT);
 }
 
+std::string SampleTestName(std::string file)
+{
+    for (char &c : file)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return file;
+}
+
 class RealJpegTest : public testing::TestWithParam<std::tuple<const char *, int, int>> {};
 
 TEST_P(RealJpegTest, DecodesToItsSize)
@@ -249,4 +258,5 @@ TEST_P(RealJpegTest, DecodesToItsSize)
 
 INSTANTIATE_TEST_SUITE_P(Samples, RealJpegTest,
                          testing::Values(std::make_tuple("earth.jpg", 256, 256), std::make_tuple("stone.jpg", 256, 256),
-                                         std::make_tuple("red.jpg", 32, 32), std::make_tuple("IMAGE2.jpg", 800, 608)));
+                                         std::make_tuple("red.jpg", 32, 32), std::make_tuple("IMAGE2.jpg", 800, 608)),
+                         [](const auto &info) { return SampleTestName(std::get<0>(info.param)); });

@@ -2,9 +2,19 @@
 // "No sound" device as a user's demo would play them.
 #include "SoundTestSupport.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace {
+
+std::string SampleTestName(const testing::TestParamInfo<const char *> &info)
+{
+    std::string name = std::filesystem::path(info.param).filename().string();
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
 
 std::string Sample(const char *relative)
 {
@@ -32,7 +42,8 @@ TEST_P(RealModuleTest, LoadsByContentAndAdvances)
 
 INSTANTIATE_TEST_SUITE_P(Samples, RealModuleTest,
                          testing::Values("music/tecnoballz.mod", "music/area1-game2.mod", "music/satisfy.xm",
-                                         "music/ritam.s3m", "music/pingus-1.it"));
+                                         "music/ritam.s3m", "music/pingus-1.it"),
+                         SampleTestName);
 
 class RealMp3Test : public SilentDeviceTest, public testing::WithParamInterface<const char *> {};
 
@@ -51,4 +62,5 @@ TEST_P(RealMp3Test, PlaysAndSeeks)
     EXPECT_TRUE(BASS_StreamFree(stream));
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, RealMp3Test, testing::Values("mp3/sound2.mp3", "mp3/silence-44-s.mp3"));
+INSTANTIATE_TEST_SUITE_P(Samples, RealMp3Test, testing::Values("mp3/sound2.mp3", "mp3/silence-44-s.mp3"),
+                         SampleTestName);
