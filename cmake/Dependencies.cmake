@@ -16,3 +16,6 @@ add_library(veltra_platform_deps INTERFACE)
 target_include_directories(veltra_platform_deps INTERFACE ${IMGUI_INCLUDE_DIR})
 target_link_libraries(veltra_platform_deps INTERFACE
   PkgConfig::VELTRA_PKGS ${IMGUI_LIBRARY} ${STB_LIBRARY} ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
+# ImGui's static library keeps default visibility: keep its names out of the
+# shared library's exports.
+target_link_options(veltra_platform_deps INTERFACE "LINKER:--exclude-libs,libimgui.a")
