@@ -18,9 +18,9 @@ struct Member {
 
 Member WriteMember(const TempDir &dir, const std::vector<uint8_t> &bytes)
 {
-    std::vector<uint8_t> archive(1000, 0x5A);
-    archive.insert(archive.end(), bytes.begin(), bytes.end());
-    archive.insert(archive.end(), 777, 0xA5);
+    std::string archive(1000, '\x5A');
+    archive.append(bytes.begin(), bytes.end());
+    archive.append(777, '\xA5');
     std::string path = dir.file("archive.bin");
     WriteFile(path, archive);
     return {path, 1000, static_cast<DWORD>(bytes.size())};
