@@ -9,16 +9,53 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <vector>
 
 namespace {
 
+// Posted messages in arrival order, in storage made once: pumping messages
+// every frame allocates nothing. Like the system's queue it has a limit; a
+// post beyond it fails.
+class MessageRing {
+public:
+    static constexpr size_t kCapacity = 10000;
+
+    MessageRing() : slots_(kCapacity) {}
+
+    size_t Size() const { return count_; }
+    MSG &At(size_t index) { return slots_[(first_ + index) % kCapacity]; }
+
+    bool Push(const MSG &message)
+    {
+        if (count_ == kCapacity)
+            return false;
+        slots_[(first_ + count_++) % kCapacity] = message;
+        return true;
+    }
+
+    void Erase(size_t index)
+    {
+        if (index == 0) { // the usual case: the oldest message
+            first_ = (first_ + 1) % kCapacity;
+            --count_;
+            return;
+        }
+        for (size_t i = index; i + 1 < count_; ++i)
+            At(i) = At(i + 1);
+        --count_;
+    }
+
+private:
+    std::vector<MSG> slots_;
+    size_t first_ = 0;
+    size_t count_ = 0;
+};
+
 struct Queue {
     std::mutex mutex;
     std::condition_variable posted;
-    std::deque<MSG> messages;
+    MessageRing messages;
     bool quitPosted = false;
     int quitCode = 0;
     POINT cursor{};
@@ -30,14 +67,16 @@ Queue &TheQueue()
     return queue;
 }
 
-void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+bool Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Queue &queue = TheQueue();
     {
         std::lock_guard lock(queue.mutex);
-        queue.messages.push_back({window, message, wParam, lParam, timeGetTime(), queue.cursor});
+        if (!queue.messages.Push({window, message, wParam, lParam, timeGetTime(), queue.cursor}))
+            return false;
     }
     queue.posted.notify_all();
+    return true;
 }
 
 WPARAM ButtonState(Uint32 sdlButtons)
@@ -164,12 +203,12 @@ bool Matches(const MSG &message, HWND window, UINT first, UINT last)
 // else is waiting, whatever the filter.
 bool Take(Queue &queue, MSG &out, HWND window, UINT first, UINT last, bool remove)
 {
-    for (auto it = queue.messages.begin(); it != queue.messages.end(); ++it) {
-        if (!Matches(*it, window, first, last))
+    for (size_t i = 0; i < queue.messages.Size(); ++i) {
+        if (!Matches(queue.messages.At(i), window, first, last))
             continue;
-        out = *it;
+        out = queue.messages.At(i);
         if (remove)
-            queue.messages.erase(it);
+            queue.messages.Erase(i);
         return true;
     }
     if (!queue.quitPosted)
@@ -188,7 +227,10 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    Post(window, message, wParam, lParam);
+    if (!Post(window, message, wParam, lParam)) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
     return TRUE;
 }
 

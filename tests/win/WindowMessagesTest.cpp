@@ -130,6 +130,23 @@ TEST_F(WindowMessages, QuitComesAfterEveryPostedMessage)
     RunHostLoop();
 }
 
+TEST_F(WindowMessages, AFullQueueRefusesPostsUntilDrained)
+{
+    HWND window = MakeWindow();
+    int posted = 0;
+    while (PostMessageA(window, WM_MOUSEMOVE, 0, posted) && posted < 20000)
+        ++posted;
+    EXPECT_EQ(posted, 10000);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+    MSG message{};
+    for (int i = 0; i < posted; ++i) {
+        ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+        ASSERT_EQ(message.lParam, i) << "in the order posted";
+    }
+    EXPECT_TRUE(PostMessageA(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(RunHostLoop(), 0);
+}
+
 TEST_F(WindowMessages, StaleAndUnknownHandlesAreRefused)
 {
     HWND window = MakeWindow();
@@ -224,6 +241,13 @@ TEST_F(WindowMessages, WithDisplayEscapeAndClosingArriveFromSdl)
     motion.motion.y = 240;
     motion.motion.state = SDL_BUTTON_LMASK;
     SDL_PushEvent(&motion);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.windowID = id;
+    click.button.button = SDL_BUTTON_RIGHT;
+    click.button.x = 640;
+    click.button.y = 0;
+    SDL_PushEvent(&click);
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
     close.window.windowID = id;
@@ -235,7 +259,7 @@ TEST_F(WindowMessages, WithDisplayEscapeAndClosingArriveFromSdl)
     for (const MSG &message : received)
         if (message.hwnd == window && message.message != WM_MOUSEMOVE)
             mine.push_back(message);
-    ASSERT_GE(mine.size(), 4u);
+    ASSERT_GE(mine.size(), 5u);
     EXPECT_EQ(mine[0].wParam, static_cast<WPARAM>('a'));
     EXPECT_EQ(mine[1].wParam, 0xE9u) << "e-acute as its 8-bit code";
     auto move = std::find_if(received.begin(), received.end(), [](const MSG &m) { return m.message == WM_MOUSEMOVE; });
@@ -243,6 +267,12 @@ TEST_F(WindowMessages, WithDisplayEscapeAndClosingArriveFromSdl)
     EXPECT_EQ(move->wParam, MK_LBUTTON);
     EXPECT_EQ(LOWORD(move->lParam), 160);
     EXPECT_EQ(HIWORD(move->lParam), 120);
+    auto rightClick = std::find_if(received.begin(), received.end(),
+                                   [](const MSG &m) { return m.message == WM_RBUTTONDOWN; });
+    ASSERT_NE(rightClick, received.end());
+    EXPECT_NE(rightClick->wParam & MK_RBUTTON, 0u);
+    EXPECT_EQ(LOWORD(rightClick->lParam), 319) << "clamped to the back buffer";
+    EXPECT_EQ(HIWORD(rightClick->lParam), 0);
     EXPECT_EQ(mine[mine.size() - 2].message, WM_CLOSE);
     EXPECT_EQ(mine.back().message, WM_DESTROY);
 }
