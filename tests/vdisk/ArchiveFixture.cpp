@@ -29,6 +29,7 @@ void ArchiveFixture::UseMode(int32_t mode)
 
 bool ArchiveFixture::OpenArchiveBytes(const std::vector<uint8_t> &bytes)
 {
+    CloseVirtualDisk();
     WriteFile(archivePath_, bytes);
     return OpenVirtualDisk();
 }

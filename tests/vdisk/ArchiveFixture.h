@@ -22,7 +22,8 @@ protected:
 
     // Configures the engine for mode with a fresh caching block.
     void UseMode(int32_t mode);
-    // Writes bytes as the archive file and opens it; the result of OpenVirtualDisk.
+    // Closes the archive if open, writes bytes as the archive file and opens
+    // it; the result of OpenVirtualDisk.
     bool OpenArchiveBytes(const std::vector<uint8_t> &bytes);
     bool OpenArchive(const std::vector<ArchiveMember> &members);
 
