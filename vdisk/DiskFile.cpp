@@ -103,9 +103,10 @@ int8_t DiskSeek(DiskFile &file, long offset, int origin)
     case PlainFiles:
         if (file.stream == nullptr || origin < 0 || origin > 2)
             return -1;
-        return int8_t(std::fseek(file.stream, offset, origin == 0   ? SEEK_SET
-                                                     : origin == 1 ? SEEK_CUR
-                                                                   : SEEK_END));
+        return int8_t(std::fseek(file.stream, offset,
+                                 origin == 0   ? SEEK_SET
+                                 : origin == 1 ? SEEK_CUR
+                                               : SEEK_END));
     case ArchiveDirect:
         if (file.entry == nullptr)
             return -1;

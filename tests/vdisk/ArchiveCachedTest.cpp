@@ -171,12 +171,12 @@ TEST_F(ArchiveCachedDeathTest, DamagedCompressedMembersEndTheProcess)
         const char *message;
     };
     const Case cases[] = {
-        {"corrupt deflate data",
-         [](auto &b) { std::memset(b.data() + 8 + 100, 0xFF, 64); }, "Can't UnCompress File"},
+        {"corrupt deflate data", [](auto &b) { std::memset(b.data() + 8 + 100, 0xFF, 64); },
+         "Can't UnCompress File"},
         {"wrong checksum", [&](auto &b) { b[8 + packed - 1] ^= 0x55; }, "Can't UnCompress File"},
         {"bad zlib header", [](auto &b) { b[8] = 0x00; }, "Can't UnCompress File"},
-        {"stream cut short",
-         [&](auto &b) { PutU32(b, entry + kEntryPackedSize, packed / 2); }, "Can't UnCompress File"},
+        {"stream cut short", [&](auto &b) { PutU32(b, entry + kEntryPackedSize, packed / 2); },
+         "Can't UnCompress File"},
         {"size below the contents",
          [&](auto &b) { PutU32(b, entry + kEntryUnpackedSize, uint32_t(text.size() - 1)); },
          "Unpacked Size Is Not Equal"},
@@ -236,7 +236,8 @@ TEST_F(ArchiveCachedTest, NothingOpensWhenTheNameIsMissing)
 TEST_F(ArchiveCachedTest, LinesEndingInCarriageReturnLineFeedLoseBoth)
 {
     const std::string longest(79, 'w');
-    ASSERT_TRUE(OpenArchive({{"scene.lws", Bytes("LWSC\r\n\r\n" + longest + "\r\nlast\r\n"), true}}));
+    ASSERT_TRUE(
+        OpenArchive({{"scene.lws", Bytes("LWSC\r\n\r\n" + longest + "\r\nlast\r\n"), true}}));
     ASSERT_TRUE(DiskOpen("scene.lws", "rt", first_));
     EXPECT_EQ(Line(first_), "LWSC");
     EXPECT_EQ(DiskTell(first_), 6);
@@ -263,7 +264,8 @@ TEST_F(ArchiveCachedTest, LinesEndingInLineFeedKeepTheirText)
 TEST_F(ArchiveCachedTest, ALongLineNeverFillsMoreThanEightyOneBytes)
 {
     const std::string longLine(200, 'L');
-    ASSERT_TRUE(OpenArchive({{"long.lws", Bytes(std::string(80, 'e') + "\r\n" + longLine), false}}));
+    ASSERT_TRUE(
+        OpenArchive({{"long.lws", Bytes(std::string(80, 'e') + "\r\n" + longLine), false}}));
     ASSERT_TRUE(DiskOpen("long.lws", "rt", first_));
     char buffer[128];
     std::memset(buffer, '#', sizeof buffer);
@@ -290,8 +292,8 @@ TEST_F(ArchiveCachedTest, ANulInsideALineDoesNotLoseThePlace)
 
 TEST_F(ArchiveCachedTest, ReadsStopAtTheMembersEndNotTheBuffers)
 {
-    ASSERT_TRUE(OpenArchive({{"big.txt", std::vector<uint8_t>(1000, 'X'), false},
-                             {"small.txt", Bytes("ab"), false}}));
+    ASSERT_TRUE(OpenArchive(
+        {{"big.txt", std::vector<uint8_t>(1000, 'X'), false}, {"small.txt", Bytes("ab"), false}}));
     ASSERT_TRUE(DiskOpen("big.txt", "rb", first_));
     DiskClose(first_);
     ASSERT_TRUE(DiskOpen("small.txt", "rb", first_));

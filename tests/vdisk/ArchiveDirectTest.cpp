@@ -13,7 +13,8 @@ protected:
 
 TEST_F(ArchiveDirectTest, OpensOnlyStoredMembersThatExist)
 {
-    ASSERT_TRUE(OpenArchive({{"scene.lws", Bytes("LWSC"), true}, {"cube.lwo", Bytes("FORM"), false}}));
+    ASSERT_TRUE(
+        OpenArchive({{"scene.lws", Bytes("LWSC"), true}, {"cube.lwo", Bytes("FORM"), false}}));
     EXPECT_FALSE(DiskOpen("scene.lws", "rt", file_));
     EXPECT_FALSE(DiskOpen("missing.lwo", "rb", file_));
     EXPECT_TRUE(DiskOpen("cube", "rb", file_));
@@ -22,7 +23,8 @@ TEST_F(ArchiveDirectTest, OpensOnlyStoredMembersThatExist)
 
 TEST_F(ArchiveDirectTest, TheFirstMatchIsTakenEvenWhenItIsCompressed)
 {
-    ASSERT_TRUE(OpenArchive({{"dup.lwo", Bytes("packed"), true}, {"dup.lwo", Bytes("plain"), false}}));
+    ASSERT_TRUE(
+        OpenArchive({{"dup.lwo", Bytes("packed"), true}, {"dup.lwo", Bytes("plain"), false}}));
     EXPECT_FALSE(DiskOpen("dup.lwo", "rb", file_));
 }
 

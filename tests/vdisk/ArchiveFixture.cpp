@@ -73,8 +73,10 @@ std::string SceneLikeText(size_t minimumLength)
     std::string text = "LWSC\r\n1\r\n\r\nFirstFrame 1\r\nLastFrame 900\r\nFramesPerSecond 30\r\n";
     char line[96];
     for (int object = 1; text.size() < minimumLength; ++object) {
-        std::snprintf(line, sizeof line, "LoadObject Objects\\part%03d.lwo\r\nObjectMotion (unnamed)\r\n  9\r\n  12\r\n",
-                      object);
+        std::snprintf(
+            line, sizeof line,
+            "LoadObject Objects\\part%03d.lwo\r\nObjectMotion (unnamed)\r\n  9\r\n  12\r\n",
+            object);
         text += line;
         for (int key = 0; key < 12; ++key) {
             std::snprintf(line, sizeof line, "  %.6f %.6f %.6f %.4f %.4f %.4f 1 1 1\r\n",

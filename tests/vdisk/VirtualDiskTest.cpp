@@ -42,8 +42,8 @@ TEST_F(VirtualDiskTest, FindsTheFirstEntryThatTheRequestBegins)
         int32_t index;
     };
     const Case cases[] = {
-        {"abc", 0},         {"abc.jpg", 1}, {"abc.lwo", 0},  {"", 0},
-        {"flare", 2},       {"Flare.jpg", -1}, {"abc.lwo2", -1}, {"missing", -1},
+        {"abc", 0},   {"abc.jpg", 1},    {"abc.lwo", 0},   {"", 0},
+        {"flare", 2}, {"Flare.jpg", -1}, {"abc.lwo2", -1}, {"missing", -1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FindDiskEntry(c.request), c.index) << '"' << c.request << '"';

@@ -19,10 +19,10 @@ enum class Storage { Auto, Store, Compress };
 // place by the image loader) and music (read from the archive file by the
 // sound library). Both must be stored.
 const std::set<std::string> kReadInPlace = {
-    "jpg", "jpeg", "jpe", "jfif",                                        // images
-    "mod", "s3m", "xm", "it", "mptm", "mtm", "669", "stm", "med", "okt", // modules
-    "far", "ult", "umx", "mo3", "amf", "ams", "dbm", "dmf", "dsm", "mdl", "psm", "ptm",
-    "mp3", "mp2", "mp1",                                                 // streams
+    "jpg", "jpeg", "jpe", "jfif",                                            // images
+    "mod", "s3m",  "xm",  "it",   "mptm", "mtm", "669", "stm", "med", "okt", // modules
+    "far", "ult",  "umx", "mo3",  "amf",  "ams", "dbm", "dmf", "dsm", "mdl",
+    "psm", "ptm",  "mp3", "mp2",  "mp1", // streams
 };
 
 bool IsReadInPlace(const std::string &name)
@@ -74,12 +74,12 @@ void ChooseStorage(ArchiveMember &member, Storage storage)
         return;
     if (member.data.size() > kCacheBufferSize)
         Warn(member.name + " holds " + std::to_string(member.data.size()) +
-             " bytes; in cached mode the engine loads at most " +
-             std::to_string(kCacheBufferSize) + " bytes per file");
+             " bytes; in cached mode the engine loads at most " + std::to_string(kCacheBufferSize) +
+             " bytes per file");
     else if (member.compress && packed > kCacheBufferSize)
         Warn(member.name + " compresses to " + std::to_string(packed) +
-             " bytes; in cached mode the engine reads at most " +
-             std::to_string(kCacheBufferSize) + " compressed bytes per file");
+             " bytes; in cached mode the engine reads at most " + std::to_string(kCacheBufferSize) +
+             " compressed bytes per file");
 }
 
 // The engine finds a member by the first name that starts with the request,

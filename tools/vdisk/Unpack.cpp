@@ -110,7 +110,8 @@ bool ReadMember(const VirtualDiskEntry &entry, std::vector<uint8_t> &contents)
 bool WriteMember(int folder, const std::string &name, const std::vector<uint8_t> &contents)
 {
     // O_NOFOLLOW: a symbolic link already in the folder is not written through.
-    const int file = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int file =
+        openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file < 0)
         return false;
     size_t done = 0;
