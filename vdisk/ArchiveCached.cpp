@@ -149,11 +149,9 @@ char *CachedGets(char *buffer, DiskFile &file)
     // comes right after a full line, and a CR before it is dropped.
     const uint8_t *line = bytes + file.position;
     const size_t limit = std::min(left, kCachedLineLimit);
-    size_t copied = 0;
-    while (copied < limit && line[copied] != '\n') {
-        buffer[copied] = char(line[copied]);
-        ++copied;
-    }
+    const void *lineFeed = std::memchr(line, '\n', limit);
+    size_t copied = lineFeed ? size_t(static_cast<const uint8_t *>(lineFeed) - line) : limit;
+    std::memcpy(buffer, line, copied);
     size_t consumed = copied;
     if (consumed < left && line[consumed] == '\n')
         ++consumed;

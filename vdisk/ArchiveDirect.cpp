@@ -3,7 +3,6 @@
 #include "interface/Engine.h"
 
 #include <algorithm>
-#include <cstring>
 #include <sys/types.h>
 
 namespace {
@@ -14,11 +13,13 @@ uint64_t BytesLeft(const VirtualDiskEntry &entry)
     return entry.position < entry.unpackedSize ? entry.unpackedSize - entry.position : 0;
 }
 
-// Puts the shared archive stream at the member's read position.
-bool SeekToPosition(const VirtualDiskEntry &entry)
+// Puts the shared archive stream at the member's read position. Another
+// member's read may have moved it; when it is already there (the usual case
+// for a file read from start to end) the seek, a system call, is skipped.
+bool SeekToPosition(FILE *stream, const VirtualDiskEntry &entry)
 {
-    const uint64_t where = uint64_t(entry.offset) + entry.position;
-    return fseeko(TheEngine.VirtualDisk.stream, off_t(where), SEEK_SET) == 0;
+    const off_t where = off_t(uint64_t(entry.offset) + entry.position);
+    return ftello(stream) == where || fseeko(stream, where, SEEK_SET) == 0;
 }
 
 } // namespace
@@ -41,9 +42,10 @@ size_t DirectRead(void *destination, size_t elementSize, size_t elementCount, Di
     if (entry == nullptr || elementSize == 0)
         return 0;
     const size_t count = size_t(std::min<uint64_t>(elementCount, BytesLeft(*entry) / elementSize));
-    if (count == 0 || !SeekToPosition(*entry))
+    FILE *stream = TheEngine.VirtualDisk.stream;
+    if (count == 0 || !SeekToPosition(stream, *entry))
         return 0;
-    const size_t read = std::fread(destination, elementSize, count, TheEngine.VirtualDisk.stream);
+    const size_t read = std::fread(destination, elementSize, count, stream);
     entry->position += uint32_t(read * elementSize);
     return read;
 }
@@ -51,20 +53,28 @@ size_t DirectRead(void *destination, size_t elementSize, size_t elementCount, Di
 char *DirectGets(char *buffer, int capacity, DiskFile &file)
 {
     VirtualDiskEntry *entry = file.entry;
+    FILE *stream = TheEngine.VirtualDisk.stream;
     if (entry == nullptr || capacity < 2)
         return nullptr;
     const size_t room = size_t(std::min<uint64_t>(size_t(capacity) - 1, BytesLeft(*entry)));
-    if (room == 0 || !SeekToPosition(*entry))
-        return nullptr;
-    const size_t read = std::fread(buffer, 1, room, TheEngine.VirtualDisk.stream);
-    if (read == 0)
+    if (room == 0 || !SeekToPosition(stream, *entry))
         return nullptr;
 
-    // The line runs up to and including its LF, like fgets; the LF is then
-    // dropped and a CR before it stays.
-    size_t length = read;
-    if (const void *lineFeed = std::memchr(buffer, '\n', read))
-        length = size_t(static_cast<const char *>(lineFeed) - buffer) + 1;
+    // Like fgets, up to and including the LF, but never past the member's
+    // end; the LF is then dropped and a CR before it stays.
+    size_t length = 0;
+    flockfile(stream);
+    while (length < room) {
+        const int byte = getc_unlocked(stream);
+        if (byte == EOF)
+            break;
+        buffer[length++] = char(byte);
+        if (byte == '\n')
+            break;
+    }
+    funlockfile(stream);
+    if (length == 0)
+        return nullptr;
     entry->position += uint32_t(length);
     if (buffer[length - 1] == '\n')
         --length;
@@ -75,9 +85,10 @@ char *DirectGets(char *buffer, int capacity, DiskFile &file)
 int DirectGetc(DiskFile &file)
 {
     VirtualDiskEntry *entry = file.entry;
-    if (entry == nullptr || BytesLeft(*entry) == 0 || !SeekToPosition(*entry))
+    FILE *stream = TheEngine.VirtualDisk.stream;
+    if (entry == nullptr || BytesLeft(*entry) == 0 || !SeekToPosition(stream, *entry))
         return -1;
-    const int byte = std::fgetc(TheEngine.VirtualDisk.stream);
+    const int byte = std::fgetc(stream);
     if (byte != EOF)
         ++entry->position;
     return byte;
