@@ -123,3 +123,25 @@ TEST_F(ArchiveDirectTest, ReadsAfterCloseGiveTheFailureValues)
     EXPECT_EQ(DiskSeek(file_, 0, 0), -1);
     EXPECT_EQ(DiskTell(file_), -1);
 }
+
+TEST_F(ArchiveDirectTest, TwoMembersReadInTurnEachKeepTheirPlace)
+{
+    ASSERT_TRUE(OpenArchive({{"a.txt", Bytes("a1\na2\na3"), false},
+                             {"b.txt", Bytes("b1\nb2\nb3"), false}}));
+    DiskFile other{};
+    ASSERT_TRUE(DiskOpen("a.txt", "rt", file_));
+    ASSERT_TRUE(DiskOpen("b.txt", "rt", other));
+    std::string read;
+    for (int turn = 0; turn < 3; ++turn) {
+        for (DiskFile *file : {&file_, &other}) {
+            ASSERT_EQ(DiskGets(line_, 80, *file), line_);
+            read += line_;
+            read += ' ';
+        }
+    }
+    EXPECT_EQ(read, "a1 b1 a2 b2 a3 b3 ");
+    ASSERT_EQ(DiskSeek(file_, 1, 0), 0);
+    EXPECT_EQ(DiskGetc(file_), '1');
+    EXPECT_EQ(DiskGetc(other), -1);
+    EXPECT_EQ(DiskGetc(file_), '\n');
+}
