@@ -1,6 +1,7 @@
 // The mixer's cost while a module and an MP3 play at once: one iteration
 // renders one second of 44.1 kHz stereo, so the time per iteration divided
-// by one second is the share of one core the mixer takes.
+// by one second is the share of one core the mixer takes (milliseconds per
+// iteration divided by 10 give the percentage).
 #include "platform/sound/Mixer.h"
 #include "support/ModuleWriter.h"
 
@@ -39,8 +40,6 @@ void MixModuleAndMp3(benchmark::State &state)
         }
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["core_percent"] = benchmark::Counter(static_cast<double>(state.iterations()) / 100.0,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(MixModuleAndMp3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
