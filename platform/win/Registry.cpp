@@ -3,7 +3,9 @@
 // compared without regard to ASCII case, as the registry does; the file name
 // is the lower-cased path made safe, so no key can name a file outside the
 // folder. Every change rewrites the file through a temporary file and a
-// rename, so a crash never leaves half a file.
+// rename, so a reader never sees half a file. The file is not forced to disk
+// (the setup dialog writes eleven values in a row): after a power cut a
+// damaged file reads as a missing key and the dialog simply asks again.
 #include "platform/win/SettingsFile.h"
 #include "platform/win/UserFiles.h"
 
@@ -102,7 +104,6 @@ bool WriteAtomically(const std::string &file, const std::string &text)
         written = count > 0;
         done += written ? static_cast<size_t>(count) : 0;
     }
-    written = written && fsync(descriptor) == 0;
     written = close(descriptor) == 0 && written;
     if (written && std::rename(temporary.c_str(), file.c_str()) == 0)
         return true;
