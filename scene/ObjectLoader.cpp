@@ -6,6 +6,7 @@
 #include "scene/ScopedDiskFile.h"
 #include "scene/SurfaceReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,16 +57,48 @@ float LoadF32(const uint8_t *bytes)
     return value;
 }
 
-// Reads length bytes of chunk data in one go.
-int8_t ReadChunkData(DiskFile &file, std::unique_ptr<uint8_t[]> &data, uint32_t length)
-{
-    data.reset(new (std::nothrow) uint8_t[length == 0 ? 1 : length]);
-    if (data == nullptr)
-        return kObjectNoMemory;
-    if (length != 0 && DiskRead(data.get(), length, 1, file) == 0)
-        return kObjectReadError;
-    return kObjectLoaded;
-}
+// Reads a chunk's data in blocks through a small buffer of its own, never
+// past the chunk's end, so that no chunk needs room of its own size.
+class ChunkStream {
+public:
+    ChunkStream(DiskFile &file, uint32_t length) : file_(file), unread_(length) {}
+
+    // The next size bytes (at most the buffer's size): 0, kObjectBadFormat
+    // when the chunk ends first, or kObjectReadError.
+    int8_t Take(size_t size, const uint8_t *&bytes)
+    {
+        if (end_ - begin_ < size)
+            if (int8_t result = Refill(size))
+                return result;
+        bytes = buffer_ + begin_;
+        begin_ += size;
+        return kObjectLoaded;
+    }
+
+    bool AtEnd() const { return begin_ == end_ && unread_ == 0; }
+
+private:
+    int8_t Refill(size_t size)
+    {
+        std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        const size_t wanted = std::min<size_t>(sizeof buffer_ - end_, unread_);
+        if (wanted > 0) {
+            if (DiskRead(buffer_ + end_, wanted, 1, file_) == 0)
+                return kObjectReadError;
+            end_ += wanted;
+            unread_ -= static_cast<uint32_t>(wanted);
+        }
+        return end_ >= size ? kObjectLoaded : kObjectBadFormat;
+    }
+
+    DiskFile &file_;
+    uint32_t unread_;
+    uint8_t buffer_[4096];
+    size_t begin_ = 0;
+    size_t end_ = 0;
+};
 
 // ---------------------------------------------------------------- points
 
@@ -86,11 +119,11 @@ int8_t ReadPoints(ObjectReader &reader, uint32_t chunkLength)
         return kObjectNoMemory;
     node.vertexCount = count;
 
-    std::unique_ptr<uint8_t[]> data;
-    if (int8_t result = ReadChunkData(reader.file, data, static_cast<uint32_t>(count) * 12))
-        return result;
+    ChunkStream points(reader.file, static_cast<uint32_t>(count) * 12);
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t *point = data.get() + 12 * i;
+        const uint8_t *point;
+        if (int8_t result = points.Take(12, point))
+            return result;
         node.vertices[i].position = {LoadF32(point), LoadF32(point + 4), LoadF32(point + 8)};
     }
     // An odd length has one byte beyond the last whole point.
@@ -152,74 +185,47 @@ struct PolygonRecord {
     int16_t surface;
 };
 
-// Walks the polygon records of a POLS chunk held in memory.
-class PolygonCursor {
-public:
-    PolygonCursor(const ObjectReader &reader, const uint8_t *data, uint32_t length)
-        : reader_(reader), data_(data), length_(length)
-    {
-    }
-
-    bool AtEnd() const { return offset_ >= length_; }
-
-    // One polygon; anything but a triangle ends the process. A record that
-    // runs past the end of the chunk makes the file a bad one.
-    int8_t Next(PolygonRecord &polygon)
-    {
-        uint16_t words[5];
-        if (!Take(words[0]))
-            return kObjectBadFormat;
-        if (static_cast<int16_t>(words[0]) != 3)
-            FatalError(ReportedName(reader_).c_str());
-        for (int i = 1; i < 5; ++i)
-            if (!Take(words[i]))
-                return kObjectBadFormat;
-        polygon = {static_cast<int16_t>(words[1]), static_cast<int16_t>(words[2]),
-                   static_cast<int16_t>(words[3]), static_cast<int16_t>(words[4])};
-        return kObjectLoaded;
-    }
-
-private:
-    bool Take(uint16_t &word)
-    {
-        if (offset_ >= length_ || length_ - offset_ < 2)
-            return false;
-        word = LoadU16(data_ + offset_);
-        offset_ += 2;
-        return true;
-    }
-
-    const ObjectReader &reader_;
-    const uint8_t *data_;
-    uint32_t length_;
-    uint32_t offset_ = 0;
-};
+// One polygon record; anything but a triangle ends the process. A record
+// that runs past the end of its chunk makes the file a bad one.
+int8_t ReadPolygon(const ObjectReader &reader, ChunkStream &stream, PolygonRecord &polygon)
+{
+    const uint8_t *bytes;
+    if (int8_t result = stream.Take(2, bytes))
+        return result;
+    if (static_cast<int16_t>(LoadU16(bytes)) != 3)
+        FatalError(ReportedName(reader).c_str());
+    if (int8_t result = stream.Take(8, bytes))
+        return result;
+    polygon = {static_cast<int16_t>(LoadU16(bytes)), static_cast<int16_t>(LoadU16(bytes + 2)),
+               static_cast<int16_t>(LoadU16(bytes + 4)), static_cast<int16_t>(LoadU16(bytes + 6))};
+    return kObjectLoaded;
+}
 
 bool IsVertexIndex(const ObjectNode &node, int16_t index)
 {
     return index >= 0 && index < node.vertexCount;
 }
 
-int8_t CountTriangles(const ObjectReader &reader, const uint8_t *data, uint32_t length, int32_t &count)
+int8_t CountTriangles(const ObjectReader &reader, uint32_t length, int32_t &count)
 {
     count = 0;
-    PolygonCursor cursor(reader, data, length);
+    ChunkStream stream(reader.file, length);
     PolygonRecord polygon;
-    while (!cursor.AtEnd()) {
-        if (int8_t result = cursor.Next(polygon))
+    while (!stream.AtEnd()) {
+        if (int8_t result = ReadPolygon(reader, stream, polygon))
             return result;
         ++count;
     }
     return kObjectLoaded;
 }
 
-int8_t StoreTriangles(const ObjectReader &reader, const uint8_t *data, uint32_t length)
+int8_t StoreTriangles(const ObjectReader &reader, uint32_t length)
 {
     ObjectNode &node = reader.node;
-    PolygonCursor cursor(reader, data, length);
+    ChunkStream stream(reader.file, length);
     PolygonRecord record;
     for (int32_t i = 0; i < node.polygonCount; ++i) {
-        if (int8_t result = cursor.Next(record))
+        if (int8_t result = ReadPolygon(reader, stream, record))
             return result;
         if (!IsVertexIndex(node, record.a) || !IsVertexIndex(node, record.b) || !IsVertexIndex(node, record.c))
             return kObjectBadFormat;
@@ -347,14 +353,14 @@ int8_t ReadPolygons(ObjectReader &reader, uint32_t chunkLength)
     if (node.vertices == nullptr || node.surfaces == nullptr || node.polygons != nullptr)
         return kObjectBadFormat;
 
-    // The chunk is read once; the triangles are counted in memory first so
-    // that the table is allocated once at its size.
-    std::unique_ptr<uint8_t[]> data;
-    if (int8_t result = ReadChunkData(reader.file, data, chunkLength))
-        return result;
+    // Two passes: the first counts the triangles so that the table is
+    // allocated once at its size, the second, after seeking back, fills it.
+    const int32_t start = DiskTell(reader.file);
     int32_t count;
-    if (int8_t result = CountTriangles(reader, data.get(), chunkLength, count))
+    if (int8_t result = CountTriangles(reader, chunkLength, count))
         return result;
+    if (DiskSeek(reader.file, start, SEEK_SET) != 0)
+        return kObjectSeekError;
     if (count == 0)
         return kObjectNoTriangles;
     node.polygons = AllocateArray<MeshPolygon>(count);
@@ -362,7 +368,7 @@ int8_t ReadPolygons(ObjectReader &reader, uint32_t chunkLength)
         return kObjectNoMemory;
     node.polygonCount = count;
 
-    if (int8_t result = StoreTriangles(reader, data.get(), chunkLength))
+    if (int8_t result = StoreTriangles(reader, chunkLength))
         return result;
     if (int8_t result = LinkTriangles(node))
         return result;
