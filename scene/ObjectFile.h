@@ -5,6 +5,7 @@
 
 #include "vdisk/DiskFile.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 

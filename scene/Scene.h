@@ -10,6 +10,7 @@
 #include "scene/Motion.h"
 #include "scene/Surface.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -96,7 +97,7 @@ struct NullNode : SceneNode {
 };
 
 // The range a light has unless its scene gives one: sqrt(FLT_MAX).
-constexpr float kUnlimitedLightRange = 1.8446743e19f;
+constexpr float kUnlimitedLightRange = std::bit_cast<float>(0x5F7FFFFFu);
 
 struct LightNode : SceneNode {
     static constexpr SceneNodeKind kKind = SceneNodeKind::Light;

@@ -10,7 +10,6 @@
 #include "scene/ScopedDiskFile.h"
 #include "scene/TextureMapping.h"
 
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +17,6 @@
 
 namespace {
 
-// sqrt(FLT_MAX): the range of a light whose scene gives none.
-constexpr float kUnlimitedRange = std::bit_cast<float>(0x5F7FFFFFu);
-// The single-precision value nearest 1/255.
-constexpr float kByteToUnit = 0.003921569f;
 // Light types below this one get a device light slot.
 constexpr int16_t kLightTypesWithSlots = 3;
 
@@ -211,7 +206,7 @@ int8_t ReadLightBlock(SceneReader &reader, Scene &scene)
     if (light == nullptr)
         return kSceneNoMemory;
     CopyName(light->name, name);
-    light->range.value = kUnlimitedRange;
+    light->range.value = kUnlimitedLightRange;
     light->flareRingSize = 1.0f;
 
     int8_t result =

@@ -9,6 +9,10 @@
 #include <memory>
 #include <string>
 
+// A colour byte as a fraction: the single-precision value nearest 1/255, so
+// that 255 gives exactly 1.0.
+constexpr float kByteToUnit = 0.003921569f;
+
 // Projection kinds of a texture map.
 constexpr int16_t kPlanarMap = 0;
 constexpr int16_t kCylindricalMap = 1;

@@ -13,9 +13,6 @@ namespace {
 // The texture block the sub-chunks of a SURF chunk currently describe.
 enum class TextureBlock { None, Colour, Luminosity };
 
-// The single-precision value nearest 1/255: a colour byte of 255 gives 1.0.
-constexpr float kByteToUnit = 0.003921569f;
-
 struct SurfaceChunk {
     DiskFile &file;
     Surface &surface;
