@@ -47,6 +47,18 @@ TEST(ArchiveScene, ObjectsAreFoundByPrefixAndClosedAfterLoading)
     }
 }
 
+TEST(ArchiveScene, FailedLoadsCloseTheirFiles)
+{
+    SceneData data(DataAccess::ArchiveCached, {{"tags.lwo", LwobFile({Chunk("TAGS", {0, 0})})},
+                                               {"cut.lwo", LwobFile({ByteWriter().Id("PNTS").U4(48).bytes()})}});
+    ObjectNode tags;
+    EXPECT_EQ(LoadObjectFile(tags, "tags.lwo"), kObjectUnknownChunk);
+    ObjectNode cut;
+    EXPECT_EQ(LoadObjectFile(cut, "cut.lwo"), kObjectBadFormat);
+    EXPECT_EQ(TheEngine.CacheBuffer1Busy, 0u);
+    EXPECT_EQ(TheEngine.CacheBuffer2Busy, 0u);
+}
+
 TEST(ArchiveScene, ChunksRunningPastTheMemberAreRefused)
 {
     Bytes cut = SquareObject();
