@@ -9,7 +9,7 @@
 
 namespace {
 
-struct KeySpec {
+struct KeyValues {
     int32_t frame;
     float value;
     float tension = 0.0f;
@@ -20,21 +20,21 @@ struct KeySpec {
 
 // A track whose channel 0 carries the values; channel 4 carries twice them,
 // so every channel is seen to be evaluated.
-Motion Track(std::initializer_list<KeySpec> specs, int16_t endBehavior = 0)
+Motion Track(std::initializer_list<KeyValues> keys, int16_t endBehavior = 0)
 {
     Motion motion;
-    motion.keyCount = static_cast<int32_t>(specs.size());
-    motion.keys.reset(new MotionKey[specs.size()]());
+    motion.keyCount = static_cast<int32_t>(keys.size());
+    motion.keys.reset(new MotionKey[keys.size()]());
     int i = 0;
-    for (const KeySpec &spec : specs) {
+    for (const KeyValues &given : keys) {
         MotionKey &key = motion.keys[i++];
-        key.value[0] = spec.value;
-        key.value[4] = 2.0f * spec.value;
-        key.tension = spec.tension;
-        key.continuity = spec.continuity;
-        key.bias = spec.bias;
-        key.linear = spec.linear;
-        key.frame = spec.frame;
+        key.value[0] = given.value;
+        key.value[4] = 2.0f * given.value;
+        key.tension = given.tension;
+        key.continuity = given.continuity;
+        key.bias = given.bias;
+        key.linear = given.linear;
+        key.frame = given.frame;
     }
     motion.lastFrame = motion.keys[motion.keyCount - 1].frame;
     motion.endBehavior = endBehavior;
