@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-// Every stored intermediate is a single-precision rounding of its own.
-#pragma GCC optimize("fp-contract=off")
 
 namespace {
 

@@ -4,9 +4,6 @@
 
 #include <cmath>
 
-// Results must be the same on every target: a product and a sum are two
-// roundings, never one fused multiply-add.
-#pragma GCC optimize("fp-contract=off")
 
 static_assert(sizeof(Matrix4) == sizeof(D3DMATRIX), "a Matrix4 is handed to the device as is");
 

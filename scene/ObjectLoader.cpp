@@ -15,8 +15,6 @@
 #include <new>
 #include <string>
 
-// Normals are single precision with one rounding per operation.
-#pragma GCC optimize("fp-contract=off")
 
 namespace {
 

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-// One rounding per operation, as everywhere in the engine's arithmetic.
-#pragma GCC optimize("fp-contract=off")
 
 namespace {
 
