@@ -285,6 +285,14 @@ struct D3DVERTEXBUFFERDESC {
     DWORD dwNumVertices;
 };
 
+// Untransformed, unlit vertex (FVF 0x112), 32 bytes.
+struct D3DVERTEX {
+    D3DVALUE x, y, z;
+    D3DVALUE nx, ny, nz;
+    D3DVALUE tu, tv;
+};
+static_assert(sizeof(D3DVERTEX) == 32);
+
 // Pre-transformed, lit vertex (FVF 0x1C4), 32 bytes.
 struct D3DTLVERTEX {
     D3DVALUE sx, sy, sz, rhw;

@@ -166,9 +166,11 @@ testing::AssertionResult ColorNear(uint32_t actual, uint32_t expected, int toler
     for (int shift = 0; shift < (compareAlpha ? 32 : 24); shift += 8) {
         int a = static_cast<int>((actual >> shift) & 0xFF);
         int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance)
-            return testing::AssertionFailure() << std::hex << "0x" << actual << " is not within " << std::dec
-                                               << tolerance << " of 0x" << std::hex << expected;
+        if (std::abs(a - e) > tolerance) {
+            char text[96];
+            std::snprintf(text, sizeof text, "0x%08X is not within %d of 0x%08X", actual, tolerance, expected);
+            return testing::AssertionFailure() << text;
+        }
     }
     return testing::AssertionSuccess();
 }
