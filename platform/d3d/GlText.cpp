@@ -24,22 +24,25 @@ constexpr int kRows = (kCodeCount + 1 + kColumns - 1) / kColumns;
 constexpr int kPixelHeight = 14;
 constexpr char kFallbackFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
+// Asks a configuration of its own, so that the process-wide one is left alone.
 std::string MonospaceFontPath()
 {
     std::string path;
-    if (!FcInit())
+    FcConfig *config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
         return kFallbackFont;
     FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("monospace"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern *match = FcFontMatch(config, pattern, &result);
     FcChar8 *file = nullptr;
     if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
         path = reinterpret_cast<const char *>(file);
     if (match != nullptr)
         FcPatternDestroy(match);
     FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return path.empty() ? kFallbackFont : path;
 }
 
