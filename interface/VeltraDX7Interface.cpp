@@ -3,6 +3,7 @@
 #include "VeltraDX7.h"
 
 #include "interface/FatalError.h"
+#include "interface/Timer.h"
 #include "scene/CurrentScene.h"
 #include "scene/SceneLoader.h"
 
@@ -63,12 +64,12 @@ char VeltraDX7Interface::ClearScreen(unsigned long)
 
 void VeltraDX7Interface::SetZeroTimer()
 {
-    Unavailable("SetZeroTimer");
+    ::SetZeroTimer();
 }
 
 float VeltraDX7Interface::GetTimer()
 {
-    Unavailable("GetTimer");
+    return ::GetTimer();
 }
 
 void VeltraDX7Interface::ShowMouse()
