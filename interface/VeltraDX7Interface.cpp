@@ -3,7 +3,9 @@
 #include "VeltraDX7.h"
 
 #include "interface/FatalError.h"
+#include "interface/Frame.h"
 #include "interface/Timer.h"
+#include "platform/win/Win32.h"
 #include "scene/CurrentScene.h"
 #include "scene/SceneLoader.h"
 
@@ -44,22 +46,22 @@ char VeltraDX7Interface::InitVeltraDX7(ConfigureVLDX7 *)
 
 void VeltraDX7Interface::BeginRendering()
 {
-    Unavailable("BeginRendering");
+    ::BeginRendering();
 }
 
 void VeltraDX7Interface::EndRendering()
 {
-    Unavailable("EndRendering");
+    ::EndRendering();
 }
 
 char VeltraDX7Interface::OnScreen()
 {
-    Unavailable("OnScreen");
+    return FlipScreen(DDFLIP_NOVSYNC) == 0 ? 1 : 0;
 }
 
-char VeltraDX7Interface::ClearScreen(unsigned long)
+char VeltraDX7Interface::ClearScreen(unsigned long flags)
 {
-    Unavailable("ClearScreen");
+    return ClearBuffers(static_cast<uint32_t>(flags)) == D3D_OK ? 1 : 0;
 }
 
 void VeltraDX7Interface::SetZeroTimer()
@@ -74,12 +76,12 @@ float VeltraDX7Interface::GetTimer()
 
 void VeltraDX7Interface::ShowMouse()
 {
-    Unavailable("ShowMouse");
+    ShowCursor(TRUE);
 }
 
 void VeltraDX7Interface::HideMouse()
 {
-    Unavailable("HideMouse");
+    ShowCursor(FALSE);
 }
 
 char VeltraDX7Interface::LoadScene(void **scene, char *fileName)
