@@ -2,8 +2,10 @@
 // engine's operations.
 #include "VeltraDX7.h"
 
+#include "display/DeviceReset.h"
 #include "interface/FatalError.h"
 #include "interface/Frame.h"
+#include "interface/Lifecycle.h"
 #include "interface/Timer.h"
 #include "music/MusicPlayers.h"
 #include "platform/win/Win32.h"
@@ -42,9 +44,10 @@ extern "C" unsigned long GetVeltraDX7Version()
 {
     return 0x00010100;
 }
-char VeltraDX7Interface::InitVeltraDX7(ConfigureVLDX7 *)
+char VeltraDX7Interface::InitVeltraDX7(ConfigureVLDX7 *config)
 {
-    Unavailable("InitVeltraDX7");
+    StartEngine(config);
+    return 1;
 }
 
 void VeltraDX7Interface::BeginRendering()
@@ -158,7 +161,8 @@ char VeltraDX7Interface::RenderFrame(float)
 
 char VeltraDX7Interface::ReleaseAllTextures()
 {
-    Unavailable("ReleaseAllTextures");
+    ::ReleaseAllTextures();
+    return 1;
 }
 
 char VeltraDX7Interface::RenderIntoTexture(float, unsigned long)
