@@ -48,8 +48,12 @@ Options ReadOptions(int argc, char **argv)
         else
             std::fprintf(stderr, "usage: veltra_demo [--frames N] [--setup]\n");
     }
-    if (options.frames < 0 && !HasDisplay())
-        options.frames = 120;
+    if (!HasDisplay()) {
+        // Tell the engine, so that nothing waits for a user who cannot see it.
+        setenv("VELTRA_HEADLESS", "1", 1);
+        if (options.frames < 0)
+            options.frames = 120;
+    }
     return options;
 }
 

@@ -8,6 +8,8 @@
 #include "interface/Engine.h"
 #include "platform/sound/Bass.h"
 #include "platform/win/Window.h"
+#include "support/EngineState.h"
+#include "texture/EffectQuads.h"
 #include "support/DisplayFixture.h"
 
 #include <gmock/gmock.h>
@@ -239,6 +241,25 @@ TEST_F(StartDisplayTest, EffectQuadsCoverTheScreenFromStartUp)
         EXPECT_EQ(quad[i].specular, 0u);
         EXPECT_EQ(quad[i].tu, corners[i % 4][0] / 640);
         EXPECT_EQ(quad[i].tv, corners[i % 4][1] / 480);
+    }
+}
+
+TEST(EffectQuads, TextureQuadsCoverARenderTargetAtAlpha127)
+{
+    EngineStateGuard engineState;
+    std::memset(TheEngine.EffectVertices, 0, sizeof TheEngine.EffectVertices);
+    SetupTextureQuads();
+    const float corners[4][2] = {{0, 0}, {512, 0}, {512, 512}, {0, 512}};
+    for (int i = 0; i < 8; ++i) {
+        const D3DTLVERTEX &vertex = TheEngine.EffectVertices[i];
+        EXPECT_EQ(vertex.sx, corners[i % 4][0]);
+        EXPECT_EQ(vertex.sy, corners[i % 4][1]);
+        EXPECT_EQ(vertex.sz, 0.5f);
+        EXPECT_EQ(vertex.rhw, 0.5f);
+        EXPECT_EQ(vertex.color, 0x7FFFFFFFu);
+        EXPECT_EQ(vertex.specular, 0u);
+        EXPECT_EQ(vertex.tu, corners[i % 4][0] / 512);
+        EXPECT_EQ(vertex.tv, corners[i % 4][1] / 512);
     }
 }
 

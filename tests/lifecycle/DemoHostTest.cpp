@@ -22,8 +22,10 @@ struct DemoRun {
 
 DemoRun RunDemo(const std::string &arguments)
 {
-    std::string command = "cd '" + std::string(VELTRA_SOURCE_DIR) + "/data' && '" + VELTRA_DEMO_PATH + "' " +
-                          arguments + " 2>&1";
+    // As on a machine without a display, where nobody has said "headless".
+    std::string command = "cd '" + std::string(VELTRA_SOURCE_DIR) +
+                          "/data' && env -u VELTRA_HEADLESS -u DISPLAY -u WAYLAND_DISPLAY '" + VELTRA_DEMO_PATH +
+                          "' " + arguments + " 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
     DemoRun run{-1, {}};
     if (pipe == nullptr)
