@@ -45,6 +45,14 @@ constexpr char kNoRenderToTexture[] =
     "So Better Watch This Demo On Real 3d Card,\n"
     " Before Start To Talk About This Demo\n";
 
+const char *StartupErrorMessage(StartupError error)
+{
+    for (const StartupErrorText &entry : kStartupErrorTexts)
+        if (entry.error == error)
+            return entry.message;
+    return nullptr;
+}
+
 bool StartsWithSetupSwitch(const char *commandLine)
 {
     return commandLine != nullptr && std::strncmp(commandLine, "-setup", 6) == 0;
@@ -251,14 +259,6 @@ StartupError StartDisplay()
     SetPriorityClass(GetCurrentProcess(), TheEngine.PriorityClass);
     StartSound();
     return CreateDisplayAndDevice();
-}
-
-const char *StartupErrorMessage(StartupError error)
-{
-    for (const StartupErrorText &entry : kStartupErrorTexts)
-        if (entry.error == error)
-            return entry.message;
-    return nullptr;
 }
 
 void ReportStartupError(StartupError error)

@@ -36,9 +36,6 @@ StartupError StartDisplay();
 // without one.
 void ReportStartupError(StartupError error);
 
-// The fatal message of a code, or null.
-const char *StartupErrorMessage(StartupError error);
-
 // The two 512x512 render targets and the z-buffer attached to the first, in
 // TextureFormat; the first failure's code (None when all were made).
 StartupError CreateRenderTargets();

@@ -53,14 +53,16 @@ void TakeCallbacks(const ConfigureVLDX7 &config)
         MouseMoveCallback = config.MouseMoveCallback;
 }
 
-} // namespace
-
+// The banner written to the settings: "VeltraDX7 v1.0, " and the credit
+// line, on the heap for the life of the process.
 char *BuildBanner()
 {
     char banner[80];
     std::snprintf(banner, sizeof banner, "VeltraDX7 v%lu.%lu, %s", kBannerMajor, kBannerMinor, kCreditLine);
     return strdup(banner);
 }
+
+} // namespace
 
 void StartEngine(ConfigureVLDX7 *config)
 {

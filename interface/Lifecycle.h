@@ -8,9 +8,6 @@
 // textures. Runs once per process; every failure ends the process.
 void StartEngine(ConfigureVLDX7 *config);
 
-// The banner written to the settings: "VeltraDX7 v1.0, " and the credit line.
-char *BuildBanner();
-
 // Stops and frees the music, frees the sound library, releases the display,
 // closes the archive and posts the quit message. Safe to run again: what is
 // already gone is left alone.
