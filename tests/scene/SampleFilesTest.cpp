@@ -4,6 +4,7 @@
 #include "scene/ObjectLoader.h"
 #include "scene/SceneLoader.h"
 
+#include "support/MessagePatterns.h"
 #include "support/SceneFixtures.h"
 #include "support/SceneScript.h"
 
@@ -19,25 +20,6 @@ const std::string kSamples = VELTRA_SAMPLES_DIR;
 std::string Sample(const std::string &path)
 {
     return kSamples + "/" + path;
-}
-
-std::string Literal(const std::string &text)
-{
-    std::string pattern;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
-
-std::string Notices(std::initializer_list<const char *> texts)
-{
-    std::string pattern = "^";
-    for (const char *text : texts)
-        pattern += " : " + Literal(text) + "\n";
-    return pattern + "$";
 }
 
 std::string ReadText(const std::string &path)

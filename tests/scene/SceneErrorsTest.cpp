@@ -1,6 +1,7 @@
 #include "scene/SceneLoader.h"
 
 #include "support/LwobWriter.h"
+#include "support/MessagePatterns.h"
 #include "support/SceneFixtures.h"
 #include "support/SceneScript.h"
 
@@ -10,28 +11,6 @@
 #include <vector>
 
 namespace {
-
-// The text as a regular expression that matches exactly it.
-std::string Literal(const std::string &text)
-{
-    std::string pattern;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
-
-// A notice shows on standard error as its caption (one blank), a colon and
-// the text; nothing else may be shown.
-std::string Notices(std::initializer_list<const char *> texts)
-{
-    std::string pattern = "^";
-    for (const char *text : texts)
-        pattern += " : " + Literal(text) + "\n";
-    return pattern + "$";
-}
 
 // A fatal error shows its text under the caption "Error".
 std::string Fatal(const char *text)
