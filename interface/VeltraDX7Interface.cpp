@@ -3,8 +3,11 @@
 #include "VeltraDX7.h"
 
 #include "interface/FatalError.h"
+#include "music/MusicPlayers.h"
 #include "scene/CurrentScene.h"
 #include "scene/SceneLoader.h"
+#include "texture/SceneTextures.h"
+#include "texture/TextureManager.h"
 
 #include <string>
 
@@ -114,9 +117,10 @@ char VeltraDX7Interface::SetActiveD3D(void *)
     Unavailable("SetActiveD3D");
 }
 
-char VeltraDX7Interface::LoadTextures(void *)
+char VeltraDX7Interface::LoadTextures(void *scene)
 {
-    Unavailable("LoadTextures");
+    ::LoadTextures(static_cast<Scene *>(scene));
+    return 1;
 }
 
 char VeltraDX7Interface::InitSceneLights(void *)
@@ -224,19 +228,19 @@ void VeltraDX7Interface::UseTextureMatrixOn2ndStage()
     Unavailable("UseTextureMatrixOn2ndStage");
 }
 
-void VeltraDX7Interface::SetTextureFor1stStage(char *)
+void VeltraDX7Interface::SetTextureFor1stStage(char *textureName)
 {
-    Unavailable("SetTextureFor1stStage");
+    ::SetTextureFor1stStage(textureName);
 }
 
-void VeltraDX7Interface::SetTextureFor2ndStage(char *)
+void VeltraDX7Interface::SetTextureFor2ndStage(char *textureName)
 {
-    Unavailable("SetTextureFor2ndStage");
+    ::SetTextureFor2ndStage(textureName);
 }
 
-void VeltraDX7Interface::SetTextureForEverySurfaceAt1stStage(char *, char *)
+void VeltraDX7Interface::SetTextureForEverySurfaceAt1stStage(char *surfaceName, char *textureName)
 {
-    Unavailable("SetTextureForEverySurfaceAt1stStage");
+    ::SetTextureForEverySurfaceAt1stStage(surfaceName, textureName);
 }
 
 void VeltraDX7Interface::TextureMatrixLoadIdentity()
@@ -289,74 +293,74 @@ void VeltraDX7Interface::SetLiteCorona(unsigned short, float)
     Unavailable("SetLiteCorona");
 }
 
-void VeltraDX7Interface::LoadMod(char *)
+void VeltraDX7Interface::LoadMod(char *fileName)
 {
-    Unavailable("LoadMod");
+    LoadModule(fileName);
 }
 
 void VeltraDX7Interface::PlayMod()
 {
-    Unavailable("PlayMod");
+    PlayModule();
 }
 
-void VeltraDX7Interface::SetModVolumeUp(unsigned long)
+void VeltraDX7Interface::SetModVolumeUp(unsigned long volume)
 {
-    Unavailable("SetModVolumeUp");
+    SetMusicVolumeUp(static_cast<uint32_t>(volume));
 }
 
-void VeltraDX7Interface::SetModVolumeDown(unsigned long)
+void VeltraDX7Interface::SetModVolumeDown(unsigned long amount)
 {
-    Unavailable("SetModVolumeDown");
+    SetMusicVolumeDown(TheModPlayer, static_cast<uint32_t>(amount));
 }
 
 void VeltraDX7Interface::StopMod()
 {
-    Unavailable("StopMod");
+    StopModPlayer();
 }
 
 unsigned short VeltraDX7Interface::GetModRow()
 {
-    Unavailable("GetModRow");
+    return ModuleRow();
 }
 
 unsigned short VeltraDX7Interface::GetModOrder()
 {
-    Unavailable("GetModOrder");
+    return ModuleOrder();
 }
 
-void VeltraDX7Interface::LoadMp3(char *)
+void VeltraDX7Interface::LoadMp3(char *fileName)
 {
-    Unavailable("LoadMp3");
+    LoadMp3Stream(fileName);
 }
 
-void VeltraDX7Interface::SetMp3VolumeUp(unsigned long)
+void VeltraDX7Interface::SetMp3VolumeUp(unsigned long volume)
 {
-    Unavailable("SetMp3VolumeUp");
+    SetMusicVolumeUp(static_cast<uint32_t>(volume));
 }
 
-void VeltraDX7Interface::SetMp3VolumeDown(unsigned long)
+void VeltraDX7Interface::SetMp3VolumeDown(unsigned long amount)
 {
-    Unavailable("SetMp3VolumeDown");
+    SetMusicVolumeDown(TheMp3Player, static_cast<uint32_t>(amount));
 }
 
 void VeltraDX7Interface::PlayMp3()
 {
-    Unavailable("PlayMp3");
+    PlayMp3Stream();
 }
 
 void VeltraDX7Interface::StopMp3()
 {
-    Unavailable("StopMp3");
+    StopMp3Player();
 }
 
 unsigned long VeltraDX7Interface::GetMp3Pos()
 {
-    Unavailable("GetMp3Pos");
+    return Mp3StreamPosition();
 }
 
-char VeltraDX7Interface::SetNewMp3Pos(unsigned long)
+char VeltraDX7Interface::SetNewMp3Pos(unsigned long position)
 {
-    Unavailable("SetNewMp3Pos");
+    return SetMp3StreamPosition(static_cast<uint32_t>(position)) ? 1 : 0;
 }
 
 void VeltraDX7Interface::NewSprite(char *, unsigned short)

@@ -1,0 +1,89 @@
+// The Direct3D device of the OpenGL driver. Every setter only records the
+// state; a draw sends what changed: the render target's framebuffer, the
+// viewport, depth, blending and culling through the state cache, the program
+// for the current combination of shaping states, the two uniform blocks when
+// a transform, light or material changed, and the stage textures and
+// samplers. Nothing is allocated per draw.
+#pragma once
+
+#include "platform/d3d/D3D7.h"
+#include "platform/d3d/GlApi.h"
+#include "platform/d3d/GlPrograms.h"
+#include "platform/d3d/VertexFormat.h"
+
+class GlDirectDraw;
+class GlDisplay;
+class GlSurface;
+
+class GlDevice final : public IDirect3DDevice7 {
+public:
+    static constexpr int kStages = 2;
+    static constexpr DWORD kMaxLights = 64; // light indices SetLight and LightEnable take
+
+    static HRESULT Create(GlDirectDraw *owner, GlSurface *target, GlDevice **device);
+
+    HRESULT QueryInterface(REFIID iid, void **object) override;
+    uint32_t AddRef() override { return ++references_; }
+    uint32_t Release() override;
+
+    HRESULT GetCaps(D3DDEVICEDESC7 *desc) override;
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void *context) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT GetDirect3D(IDirect3D7 **direct3D) override;
+    HRESULT SetRenderTarget(IDirectDrawSurface7 *target, DWORD flags) override;
+    HRESULT GetRenderTarget(IDirectDrawSurface7 **target) override;
+    HRESULT Clear(DWORD rectCount, D3DRECT *rects, DWORD flags, D3DCOLOR color, D3DVALUE z,
+                  DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix) override;
+    HRESULT SetViewport(D3DVIEWPORT7 *viewport) override;
+    HRESULT SetMaterial(D3DMATERIAL7 *material) override;
+    HRESULT SetLight(DWORD index, D3DLIGHT7 *light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void *vertices, DWORD vertexCount,
+                          DWORD flags) override;
+    HRESULT DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer7 *buffer,
+                                   DWORD startVertex, DWORD vertexCount, WORD *indices,
+                                   DWORD indexCount, DWORD flags) override;
+    HRESULT SetTexture(DWORD stage, IDirectDrawSurface7 *texture) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override;
+
+private:
+    static constexpr DWORD kRenderStates = 256;
+    static constexpr DWORD kStageStates = 32;
+
+    GlDevice(GlDirectDraw *owner, GlSurface *target);
+    ~GlDevice() override;
+    void SetDefaultStates();
+    void PrepareDraw(const VertexLayout &layout);
+    void ApplyRasterState();
+    void ApplyProgram(const VertexLayout &layout);
+    void UploadTransform();
+    void UploadLighting();
+    void ApplySampler(int stage);
+
+    GlDirectDraw *owner_;
+    GlDisplay *display_;
+    GlSurface *target_;
+    uint32_t references_ = 1;
+
+    DWORD renderStates_[kRenderStates];
+    DWORD stageStates_[kStages][kStageStates];
+    GlSurface *textures_[kStages] = {nullptr, nullptr};
+    D3DMATRIX world_, view_, projection_;
+    D3DMATRIX textureMatrices_[kStages];
+    D3DMATERIAL7 material_{};
+    D3DLIGHT7 lights_[kMaxLights];
+    bool lightEnabled_[kMaxLights];
+    D3DVIEWPORT7 viewport_;
+
+    GLuint samplers_[kStages] = {0, 0};
+    bool samplerChanged_[kStages] = {true, true};
+    bool transformChanged_ = true;
+    bool lightingChanged_ = true;
+    uint64_t programKey_ = ~0ull;
+    GLuint program_ = 0;
+    TransformBlock transform_{};
+    LightingBlock lighting_{};
+};

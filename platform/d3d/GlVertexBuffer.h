@@ -1,0 +1,50 @@
+// A vertex buffer of the OpenGL driver. Until Optimize it is memory that
+// Lock hands out, copied into its OpenGL buffer when a draw finds it changed;
+// Optimize puts it into a static OpenGL buffer for good, after which Lock
+// fails and the memory is gone.
+#pragma once
+
+#include "platform/d3d/D3D7.h"
+#include "platform/d3d/GlApi.h"
+#include "platform/d3d/VertexFormat.h"
+
+#include <vector>
+
+class GlDisplay;
+
+class GlVertexBuffer final : public IDirect3DVertexBuffer7 {
+public:
+    static HRESULT Create(GlDisplay *display, const D3DVERTEXBUFFERDESC &desc, GlVertexBuffer **buffer);
+
+    HRESULT QueryInterface(REFIID iid, void **object) override;
+    uint32_t AddRef() override { return ++references_; }
+    uint32_t Release() override;
+
+    HRESULT Lock(DWORD flags, void **data, DWORD *size) override;
+    HRESULT Unlock() override;
+    HRESULT Optimize(IDirect3DDevice7 *device, DWORD flags) override;
+    HRESULT GetVertexBufferDesc(D3DVERTEXBUFFERDESC *desc) override;
+
+    bool locked() const { return locked_; }
+    DWORD vertexCount() const { return desc_.dwNumVertices; }
+    const VertexLayout &layout() const { return layout_; }
+    DWORD fvf() const { return desc_.dwFVF; }
+    // The vertex array that draws this buffer with indices from the index
+    // stream, its OpenGL buffer brought up to date first.
+    GLuint PrepareToDraw();
+
+private:
+    GlVertexBuffer(GlDisplay *display, const D3DVERTEXBUFFERDESC &desc, const VertexLayout &layout);
+    ~GlVertexBuffer() override;
+
+    GlDisplay *display_;
+    D3DVERTEXBUFFERDESC desc_;
+    VertexLayout layout_;
+    uint32_t references_ = 1;
+    std::vector<uint8_t> memory_;
+    GLuint buffer_ = 0;
+    GLuint vertexArray_ = 0;
+    bool changed_ = true;
+    bool locked_ = false;
+    bool optimized_ = false;
+};
