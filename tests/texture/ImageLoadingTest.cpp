@@ -65,7 +65,7 @@ TEST_P(ImageLoadingInEveryMode, AFileAsLargeAsTheFileBufferLoadsAndOneByteMoreIs
                        WithPadding(Jpeg("big.jpg"), kCacheBufferSize + 1)[0]});
     EXPECT_EQ(Read("fits.jpg"), Scratch(16));
     EXPECT_EXIT(Read("big.jpg"), testing::ExitedWithCode(1),
-                "Error: The Texture File Is Too Large To Be Loaded big\\.jpg");
+                "Error: " + Literal("The Texture File Is Too Large To Be Loaded big.jpg"));
 }
 
 TEST_P(ImageLoadingInEveryMode, DamagedFilesAreRefusedWithoutReadingOutsideTheirBytes)
@@ -170,9 +170,9 @@ TEST_P(ImageLoadingFromTheArchive, MembersThatCannotBeReadEndTheProcessNamingThe
 {
     Start(GetParam(), {{"empty.jpg", {}}, Jpeg("stone.jpg")});
     EXPECT_EXIT(Read("missing.jpg"), testing::ExitedWithCode(1),
-                "Error: Can't Open Texture From Virtual Disk missing\\.jpg");
+                "Error: " + Literal("Can't Open Texture From Virtual Disk missing.jpg"));
     EXPECT_EXIT(Read("empty.jpg"), testing::ExitedWithCode(1),
-                "Error: Can't Read Texture From Virtual Disk empty\\.jpg");
+                "Error: " + Literal("Can't Read Texture From Virtual Disk empty.jpg"));
     EXPECT_EQ(Read("stone"), Scratch(16)); // archive names are found by prefix
 }
 
@@ -180,7 +180,7 @@ TEST_P(ImageLoadingFromTheArchive, ACompressedMemberCannotBeReadInPlace)
 {
     Start(GetParam(), {Jpeg("packed.jpg")}, Packing::Compressed);
     EXPECT_EXIT(Read("packed.jpg"), testing::ExitedWithCode(1),
-                "Error: Can't Open Texture From Virtual Disk packed\\.jpg");
+                "Error: " + Literal("Can't Open Texture From Virtual Disk packed.jpg"));
 }
 
 TEST_P(ImageLoadingFromTheArchive, WithoutAnOpenArchiveThereIsNoSource)

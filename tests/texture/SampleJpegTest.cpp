@@ -47,7 +47,7 @@ TEST_P(SampleJpeg, LoadsWithItsPixelsOrIsRefused)
         Start(access, {{sample.name, bytes_}});
         if (sample.side == 0) {
             EXPECT_EXIT(LoadTexture(sample.name), testing::ExitedWithCode(1),
-                        std::string("Can't Load JPeG\nError: ") + sample.name);
+                        CantLoadJpeg(sample.name));
             continue;
         }
         int16_t handle = LoadTexture(sample.name);

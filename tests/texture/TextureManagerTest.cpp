@@ -232,8 +232,8 @@ TEST_F(TextureManagerTest, AMinimumTextureWidthOf0CountsAs1)
 TEST_F(TextureManagerTest, ImagesThatCannotBeLoadedEndTheProcessWithTheirName)
 {
     Start(DataAccess::PlainFiles, {Jpeg("odd.jpg", 300, 200)});
-    EXPECT_EXIT(LoadTexture("missing.jpg"), testing::ExitedWithCode(1), "Can't Load JPeG\nError: missing\\.jpg");
-    EXPECT_EXIT(LoadTextureNoMipmaps("odd.jpg"), testing::ExitedWithCode(1), "Can't Load JPeG\nError: odd\\.jpg");
+    EXPECT_EXIT(LoadTexture("missing.jpg"), testing::ExitedWithCode(1), CantLoadJpeg("missing.jpg"));
+    EXPECT_EXIT(LoadTextureNoMipmaps("odd.jpg"), testing::ExitedWithCode(1), CantLoadJpeg("odd.jpg"));
 }
 
 TEST_F(TextureManagerTest, D3DXFailuresEndTheProcess)

@@ -5,6 +5,7 @@
 #include "interface/Engine.h"
 #include "support/FakeGraphics.h"
 #include "support/JpegWriter.h"
+#include "support/MessagePatterns.h"
 #include "support/TextureEngine.h"
 #include "texture/TextureManager.h"
 
@@ -30,6 +31,13 @@ inline std::vector<uint8_t> DecodeRgb(const std::vector<uint8_t> &jpeg, int &wid
     if (result != 0)
         throw std::runtime_error("cannot decode");
     return rgb;
+}
+
+// What an image that cannot be used shows: the notice, then the fatal error
+// with the name.
+inline std::string CantLoadJpeg(const std::string &name)
+{
+    return Literal(" : Can't Load JPeG\nError: " + name);
 }
 
 // A small image file; files of the same colour are the same bytes.
