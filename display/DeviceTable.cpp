@@ -30,7 +30,7 @@ void CopyName(char (&destination)[sizeof DriverRecord::Name], const char *source
 {
     std::memset(destination, 0, sizeof destination);
     if (source != nullptr)
-        std::strncpy(destination, source, kNameLength);
+        std::memcpy(destination, source, strnlen(source, kNameLength));
 }
 
 bool HasAll(DWORD caps, DWORD wanted)
