@@ -2,8 +2,13 @@
 // engine's operations.
 #include "VeltraDX7.h"
 
+#include "display/DeviceReset.h"
 #include "interface/FatalError.h"
+#include "interface/Frame.h"
+#include "interface/Lifecycle.h"
+#include "interface/Timer.h"
 #include "music/MusicPlayers.h"
+#include "platform/win/Win32.h"
 #include "scene/CurrentScene.h"
 #include "scene/SceneLoader.h"
 #include "texture/SceneTextures.h"
@@ -39,49 +44,50 @@ extern "C" unsigned long GetVeltraDX7Version()
 {
     return 0x00010100;
 }
-char VeltraDX7Interface::InitVeltraDX7(ConfigureVLDX7 *)
+char VeltraDX7Interface::InitVeltraDX7(ConfigureVLDX7 *config)
 {
-    Unavailable("InitVeltraDX7");
+    StartEngine(config);
+    return 1;
 }
 
 void VeltraDX7Interface::BeginRendering()
 {
-    Unavailable("BeginRendering");
+    ::BeginRendering();
 }
 
 void VeltraDX7Interface::EndRendering()
 {
-    Unavailable("EndRendering");
+    ::EndRendering();
 }
 
 char VeltraDX7Interface::OnScreen()
 {
-    Unavailable("OnScreen");
+    return FlipScreen(DDFLIP_NOVSYNC) == 0 ? 1 : 0;
 }
 
-char VeltraDX7Interface::ClearScreen(unsigned long)
+char VeltraDX7Interface::ClearScreen(unsigned long flags)
 {
-    Unavailable("ClearScreen");
+    return ClearBuffers(static_cast<uint32_t>(flags)) == D3D_OK ? 1 : 0;
 }
 
 void VeltraDX7Interface::SetZeroTimer()
 {
-    Unavailable("SetZeroTimer");
+    ::SetZeroTimer();
 }
 
 float VeltraDX7Interface::GetTimer()
 {
-    Unavailable("GetTimer");
+    return ::GetTimer();
 }
 
 void VeltraDX7Interface::ShowMouse()
 {
-    Unavailable("ShowMouse");
+    ShowCursor(TRUE);
 }
 
 void VeltraDX7Interface::HideMouse()
 {
-    Unavailable("HideMouse");
+    ShowCursor(FALSE);
 }
 
 char VeltraDX7Interface::LoadScene(void **scene, char *fileName)
@@ -155,7 +161,8 @@ char VeltraDX7Interface::RenderFrame(float)
 
 char VeltraDX7Interface::ReleaseAllTextures()
 {
-    Unavailable("ReleaseAllTextures");
+    ::ReleaseAllTextures();
+    return 1;
 }
 
 char VeltraDX7Interface::RenderIntoTexture(float, unsigned long)

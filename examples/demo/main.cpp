@@ -1,16 +1,130 @@
 // The VeltraDX7 demo host: a program built the way demo makers build theirs,
-// against the public header and libVeltraDX7.so only.
+// against the public header and libVeltraDX7.so only. It starts the engine,
+// draws frames in its own message loop and ends on Escape or when the window
+// closes; without a display it draws a fixed number of frames and ends.
+//
+//     veltra_demo [--frames N] [--setup]
+//
+// Run it from a folder holding flare.jpg (scripts/demo.sh uses data/).
+// VELTRA_CAPTURE=DIR keeps every frame as a PNG in DIR.
 #include <VeltraDX7.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
-int main()
+namespace {
+
+char applicationName[] = "VeltraDemo";
+char title[] = "VeltraDX7 Demo";
+char noSwitch[] = "";
+char setupSwitch[] = "-setup";
+
+struct Options {
+    long frames = -1; // -1: until Escape or the window closes
+    bool setup = false;
+};
+
+bool HasDisplay()
 {
+    const char *headless = std::getenv("VELTRA_HEADLESS");
+    if (headless != nullptr && std::strcmp(headless, "1") == 0)
+        return false;
+    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+Options ReadOptions(int argc, char **argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+            options.frames = std::strtol(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--setup") == 0)
+            options.setup = true;
+        else
+            std::fprintf(stderr, "usage: veltra_demo [--frames N] [--setup]\n");
+    }
+    if (!HasDisplay()) {
+        // Tell the engine, so that nothing waits for a user who cannot see it.
+        setenv("VELTRA_HEADLESS", "1", 1);
+        if (options.frames < 0)
+            options.frames = 120;
+    }
+    return options;
+}
+
+// The demo's settings file, where the engine keeps the setup dialog's choices.
+std::filesystem::path SettingsFile()
+{
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    const char *home = std::getenv("HOME");
+    std::filesystem::path folder = config != nullptr && config[0] == '/' ? std::filesystem::path(config)
+                                                                        : std::filesystem::path(home ? home : "") / ".config";
+    return folder / "VeltraDX7" / "software%5Cquarnel%5Cveltradx7%5Cveltrademo.settings";
+}
+
+// On the first run the setup dialog opens with "Show FPS" ticked: the demo
+// leaves that one choice where the dialog reads it. True when it did.
+bool PrepareFirstRun()
+{
+    std::filesystem::path file = SettingsFile();
+    std::error_code error;
+    if (std::filesystem::exists(file, error))
+        return false;
+    std::filesystem::create_directories(file.parent_path(), error);
+    std::ofstream(file) << "VeltraDX7 settings 1\ndword \"Fps\" 1\n";
+    return true;
+}
+
+void DrawFrame(VeltraDX7Interface &engine)
+{
+    engine.BeginRendering();
+    engine.ClearScreen(1 | 2); // colour and depth
+    engine.EndRendering();
+    engine.OnScreen();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options = ReadOptions(argc, argv);
+    bool firstRun = PrepareFirstRun();
+
+    static ConfigureVLDX7 config{};
+    config.Size = sizeof config;
+    config.Title = title;
+    config.ApplicationName = applicationName;
+    config.ShowCommand = 1;
+    config.CommandLine = options.setup || firstRun ? setupSwitch : noSwitch;
+    config.Width = 640;
+    config.Height = 480;
+    config.BitsPerPixel = 32;
+
     VeltraDX7Interface *engine = GetVeltraDX7Interface(1);
-    if (engine == nullptr)
-        return 1;
-    unsigned long version = GetVeltraDX7Version();
-    std::printf("VeltraDX7 interface version %lu.%lu.%lu\n", version >> 16,
-                (version >> 8) & 0xFF, version & 0xFF);
+    engine->InitVeltraDX7(&config);
+
+    auto start = std::chrono::steady_clock::now();
+    long frames = 0;
+    MSG message;
+    for (;;) {
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (!GetMessageA(&message, nullptr, 0, 0))
+                break; // Escape or the window's closing
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        } else if (frames == options.frames) {
+            break;
+        } else {
+            DrawFrame(*engine);
+            ++frames;
+        }
+    }
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    std::printf("VeltraDX7 demo: %ld frames in %.2f s\n", frames, seconds.count());
     return 0;
 }

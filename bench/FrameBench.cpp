@@ -1,0 +1,95 @@
+// The cost of the frame a host draws around its scene (begin, clear, end,
+// present) on the headless OpenGL driver at 640x480, and what the frame-rate
+// line adds to it.
+#include "interface/Engine.h"
+#include "interface/Frame.h"
+#include "interface/Timer.h"
+#include "platform/win/Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The display as start-up makes it: exclusive mode, the flipping chain with a
+// 32-bit z-buffer, the device and its viewport, kept in the Engine record.
+class HeadlessDisplay {
+public:
+    HeadlessDisplay()
+    {
+        setenv("VELTRA_HEADLESS", "1", 1);
+        Engine &engine = TheEngine;
+        void *object = nullptr;
+        DirectDrawCreateEx(nullptr, &object, IID_IDirectDraw7, nullptr);
+        engine.DirectDraw = static_cast<IDirectDraw7 *>(object);
+        engine.DirectDraw->SetCooperativeLevel(&window_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_FPUSETUP);
+        engine.DirectDraw->SetDisplayMode(640, 480, 32, 0, 0);
+        engine.DirectDraw->QueryInterface(IID_IDirect3D7, &object);
+        engine.Direct3D = static_cast<IDirect3D7 *>(object);
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        desc.dwBackBufferCount = 2;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+        engine.DirectDraw->CreateSurface(&desc, &engine.PrimarySurface, nullptr);
+        DDSCAPS2 caps{DDSCAPS_BACKBUFFER, 0, 0, 0};
+        engine.PrimarySurface->GetAttachedSurface(&caps, &engine.BackBuffer);
+        desc = DDSURFACEDESC2{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.dwWidth = 640;
+        desc.dwHeight = 480;
+        desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+        desc.ddpfPixelFormat.dwFlags = DDPF_ZBUFFER;
+        desc.ddpfPixelFormat.dwZBufferBitDepth = 32;
+        desc.ddpfPixelFormat.dwZBitMask = 0xFFFFFFFFu;
+        desc.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY;
+        engine.DirectDraw->CreateSurface(&desc, &engine.ZBuffer, nullptr);
+        engine.BackBuffer->AddAttachedSurface(engine.ZBuffer);
+        engine.Direct3D->CreateDevice(IID_IDirect3DTnLHalDevice, engine.BackBuffer, &engine.Device);
+        D3DVIEWPORT7 viewport{0, 0, 640, 480, 0.0f, 1.0f};
+        engine.Device->SetViewport(&viewport);
+        engine.Width = 640;
+        engine.Height = 480;
+        engine.BitsPerPixel = 32;
+    }
+    ~HeadlessDisplay() { ReleaseDisplay(); }
+
+    bool ready() const { return TheEngine.Device != nullptr; }
+
+private:
+    HWND__ window_{};
+};
+
+void DrawFrames(benchmark::State &state, bool frameRateLine)
+{
+    HeadlessDisplay display;
+    if (!display.ready()) {
+        state.SkipWithError("no OpenGL display");
+        return;
+    }
+    TheEngine.ShowFps = frameRateLine ? 1 : 0;
+    for (auto _ : state) {
+        BeginRendering();
+        ClearBuffers(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+        DrawFpsOverlay();
+        EndRendering();
+        FlipScreen(DDFLIP_NOVSYNC);
+    }
+    TheEngine.ShowFps = 0;
+}
+
+void EmptyFrame(benchmark::State &state)
+{
+    DrawFrames(state, false);
+}
+BENCHMARK(EmptyFrame)->Unit(benchmark::kMicrosecond);
+
+void FrameWithFrameRateLine(benchmark::State &state)
+{
+    DrawFrames(state, true);
+}
+BENCHMARK(FrameWithFrameRateLine)->Unit(benchmark::kMicrosecond);
+
+} // namespace
