@@ -13,9 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -48,37 +45,12 @@ Options ReadOptions(int argc, char **argv)
         else
             std::fprintf(stderr, "usage: veltra_demo [--frames N] [--setup]\n");
     }
-    if (!HasDisplay()) {
-        // Tell the engine, so that nothing waits for a user who cannot see it.
-        setenv("VELTRA_HEADLESS", "1", 1);
-        if (options.frames < 0)
-            options.frames = 120;
-    }
+    if (!HasDisplay() && options.frames < 0)
+        options.frames = 120; // nobody can press Escape
+
     return options;
 }
 
-// The demo's settings file, where the engine keeps the setup dialog's choices.
-std::filesystem::path SettingsFile()
-{
-    const char *config = std::getenv("XDG_CONFIG_HOME");
-    const char *home = std::getenv("HOME");
-    std::filesystem::path folder = config != nullptr && config[0] == '/' ? std::filesystem::path(config)
-                                                                        : std::filesystem::path(home ? home : "") / ".config";
-    return folder / "VeltraDX7" / "software%5Cquarnel%5Cveltradx7%5Cveltrademo.settings";
-}
-
-// On the first run the setup dialog opens with "Show FPS" ticked: the demo
-// leaves that one choice where the dialog reads it. True when it did.
-bool PrepareFirstRun()
-{
-    std::filesystem::path file = SettingsFile();
-    std::error_code error;
-    if (std::filesystem::exists(file, error))
-        return false;
-    std::filesystem::create_directories(file.parent_path(), error);
-    std::ofstream(file) << "VeltraDX7 settings 1\ndword \"Fps\" 1\n";
-    return true;
-}
 
 void DrawFrame(VeltraDX7Interface &engine)
 {
@@ -93,14 +65,13 @@ void DrawFrame(VeltraDX7Interface &engine)
 int main(int argc, char **argv)
 {
     Options options = ReadOptions(argc, argv);
-    bool firstRun = PrepareFirstRun();
 
     static ConfigureVLDX7 config{};
     config.Size = sizeof config;
     config.Title = title;
     config.ApplicationName = applicationName;
     config.ShowCommand = 1;
-    config.CommandLine = options.setup || firstRun ? setupSwitch : noSwitch;
+    config.CommandLine = options.setup ? setupSwitch : noSwitch;
     config.Width = 640;
     config.Height = 480;
     config.BitsPerPixel = 32;

@@ -17,6 +17,15 @@ bool EnvironmentFlag(const char *name)
     return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
+// SDL falls back to video drivers that draw nowhere when there is no display
+// ("offscreen", "dummy"); a window there could never be seen or answered, so
+// such a machine counts as headless.
+bool ShowsOnAScreen(const char *videoDriver)
+{
+    return videoDriver != nullptr && std::strcmp(videoDriver, "offscreen") != 0 &&
+           std::strcmp(videoDriver, "dummy") != 0;
+}
+
 enum class VideoState { Unknown, Available, Unavailable };
 VideoState videoState = VideoState::Unknown;
 
@@ -73,6 +82,10 @@ bool PlatformVideoInit()
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         bool available = !EnvironmentFlag("VELTRA_HEADLESS") &&
                          SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (available && !ShowsOnAScreen(SDL_GetCurrentVideoDriver())) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            available = false;
+        }
         videoState = available ? VideoState::Available : VideoState::Unavailable;
     }
     return videoState == VideoState::Available;

@@ -40,7 +40,7 @@ DemoRun RunDemo(const std::string &arguments)
 
 } // namespace
 
-TEST(DemoHost, RunsHeadlessForTheFramesAskedKeepingThemAndItsSettings)
+TEST(DemoHost, RunsHeadlessForTheFramesAskedKeepingThemAndTheDialogsChoices)
 {
     IsolatedUserDirs dirs;
     TempDir captures;
@@ -55,8 +55,7 @@ TEST(DemoHost, RunsHeadlessForTheFramesAskedKeepingThemAndItsSettings)
     std::string settings = dirs.ConfigHome() + "/VeltraDX7/software%5Cquarnel%5Cveltradx7%5Cveltrademo.settings";
     std::ifstream file(settings);
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("dword \"Fps\" 1"), std::string::npos) << "the first run's dialog had Show FPS ticked";
-    EXPECT_NE(text.find("dword \"ModeNumber\""), std::string::npos) << "and saved every choice";
+    EXPECT_NE(text.find("dword \"ModeNumber\""), std::string::npos) << "the first run's dialog saved every choice";
 
     DemoRun second = RunDemo("");
     EXPECT_EQ(second.status, 0) << second.output;

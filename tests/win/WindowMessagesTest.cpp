@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -179,6 +180,23 @@ TEST(WindowMapping, MousePositionsArriveInBackBufferPixels)
     }
     DestroyWindow(window);
     RunHostLoop();
+}
+
+TEST(WindowServicesDeathTest, AVideoDriverThatDrawsNowhereCountsAsHeadless)
+{
+    // A machine without a display still gets SDL's invisible drivers; a window
+    // there would wait for a user who can never see it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char *driver : {"offscreen", "dummy"}) {
+        EXPECT_EXIT(
+            {
+                unsetenv("VELTRA_HEADLESS");
+                setenv("SDL_VIDEODRIVER", driver, 1);
+                std::exit(PlatformIsHeadless() ? 0 : 2);
+            },
+            testing::ExitedWithCode(0), "")
+            << driver;
+    }
 }
 
 TEST(WindowServices, CursorShowsWhileItsCounterIsNotNegative)
