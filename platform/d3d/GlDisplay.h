@@ -2,7 +2,7 @@
 // OpenGL driver lives: the context (EGL surfaceless when headless, else an
 // SDL context on a hidden helper window that is made current on the engine
 // window to present), the display mode and window, and the OpenGL objects
-// every device shares: state cache, programs, uniform blocks, streaming
+// every device shares: state cache, programs, streaming
 // buffers, the index cache, the white texture of untextured stages and the
 // text renderer.
 #pragma once
