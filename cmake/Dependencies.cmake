@@ -6,11 +6,16 @@ find_package(Threads REQUIRED)
 pkg_check_modules(VELTRA_PKGS REQUIRED IMPORTED_TARGET
   sdl2 egl gl libturbojpeg libopenmpt libmpg123 freetype2 fontconfig libpng)
 
-# Debian's Dear ImGui ships a static library with the SDL2 and OpenGL3 back ends.
+# Debian's Dear ImGui ships a static library with the SDL2 and OpenGL3 back ends;
+# it is built against Debian's stb (font packing and rasterising), linked here.
 find_library(IMGUI_LIBRARY imgui REQUIRED)
+find_library(STB_LIBRARY stb REQUIRED)
 find_path(IMGUI_INCLUDE_DIR imgui.h PATH_SUFFIXES imgui REQUIRED)
 
 add_library(veltra_platform_deps INTERFACE)
 target_include_directories(veltra_platform_deps INTERFACE ${IMGUI_INCLUDE_DIR})
 target_link_libraries(veltra_platform_deps INTERFACE
-  PkgConfig::VELTRA_PKGS ${IMGUI_LIBRARY} ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
+  PkgConfig::VELTRA_PKGS ${IMGUI_LIBRARY} ${STB_LIBRARY} ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
+# ImGui's static library keeps default visibility: keep its names out of the
+# shared library's exports.
+target_link_options(veltra_platform_deps INTERFACE "LINKER:--exclude-libs,libimgui.a")

@@ -30,6 +30,26 @@ typedef uint32_t DWORD;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
+typedef int32_t LONG;
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+/* One message of the host's message loop. */
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
 #endif
 
 /* The host's input callbacks. Mouse callbacks get the message's wParam (button
@@ -170,6 +190,28 @@ extern "C" {
 VELTRA_API VeltraDX7Interface *GetVeltraDX7Interface(unsigned long request);
 /* 0x00010100. */
 VELTRA_API unsigned long GetVeltraDX7Version();
+
+/* The host's message loop, as on the platform the engine was first written
+ * for: the engine window's input, its closing and the quit message arrive
+ * here. A loop of this shape ports unchanged:
+ *
+ *     MSG msg;
+ *     for (;;) {
+ *         if (PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE)) {
+ *             if (!GetMessageA(&msg, NULL, 0, 0)) break;   // WM_QUIT
+ *             TranslateMessage(&msg);
+ *             DispatchMessageA(&msg);
+ *         } else {
+ *             ... draw a frame ...
+ *         }
+ *     }
+ *
+ * A window or message range of 0 means any. PeekMessageA never waits;
+ * GetMessageA waits for a message and returns 0 for WM_QUIT. */
+VELTRA_API BOOL PeekMessageA(MSG *message, HWND window, UINT first, UINT last, UINT remove);
+VELTRA_API BOOL GetMessageA(MSG *message, HWND window, UINT first, UINT last);
+VELTRA_API BOOL TranslateMessage(const MSG *message);
+VELTRA_API LRESULT DispatchMessageA(const MSG *message);
 }
 
 #endif /* VELTRADX7_H */

@@ -3,6 +3,8 @@
 #include "VeltraDX7.h"
 
 #include "interface/FatalError.h"
+#include "scene/CurrentScene.h"
+#include "scene/SceneLoader.h"
 
 #include <string>
 
@@ -79,14 +81,17 @@ void VeltraDX7Interface::HideMouse()
     Unavailable("HideMouse");
 }
 
-char VeltraDX7Interface::LoadScene(void **, char *)
+char VeltraDX7Interface::LoadScene(void **scene, char *fileName)
 {
-    Unavailable("LoadScene");
+    ::LoadScene(scene, fileName);
+    return 1;
 }
 
-char VeltraDX7Interface::FreeScene(void **)
+char VeltraDX7Interface::FreeScene(void **scene)
 {
-    Unavailable("FreeScene");
+    ::FreeScene(static_cast<Scene *>(*scene));
+    *scene = nullptr;
+    return 1;
 }
 
 char VeltraDX7Interface::SetActive(void *)
@@ -126,17 +131,17 @@ char VeltraDX7Interface::InitD3DLights(void *)
 
 unsigned long VeltraDX7Interface::GetFrames()
 {
-    Unavailable("GetFrames");
+    return CurrentSceneLastFrame();
 }
 
 float VeltraDX7Interface::GetFramesPerSec()
 {
-    Unavailable("GetFramesPerSec");
+    return CurrentSceneFramesPerSecond();
 }
 
 unsigned long VeltraDX7Interface::GetFirstFrame()
 {
-    Unavailable("GetFirstFrame");
+    return CurrentSceneFirstFrame();
 }
 
 char VeltraDX7Interface::RenderFrame(float)

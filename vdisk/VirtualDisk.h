@@ -18,7 +18,8 @@ struct VirtualDiskEntry {
 static_assert(sizeof(VirtualDiskEntry) == 64);
 
 constexpr uint16_t kStorageCompressed = 1;
-constexpr uint32_t kVirtualDiskHeaderSize = 8;
+constexpr uint32_t kVirtualDiskHeaderSize = 8;  // magic and dataLength
+constexpr uint32_t kMaxMemberNameLength = 43;   // the name field keeps its NUL
 
 // The open archive, a member of the Engine record.
 struct VirtualDisk {
@@ -31,7 +32,10 @@ struct VirtualDisk {
 
 // Opens the archive named by the host's ArchiveFileName and reads its directory.
 bool OpenVirtualDisk();
-// Closes the archive stream and frees the directory; always true.
+// Closes the archive stream, frees the directory and marks the archive closed
+// (a second call does nothing); always true.
 bool CloseVirtualDisk();
 // Index of the first entry whose name begins with name, or -1.
 int32_t FindDiskEntry(const char *name);
+// The same lookup starting at entry first: walks on past an earlier match.
+int32_t FindDiskEntryFrom(const char *name, uint32_t first);

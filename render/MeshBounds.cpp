@@ -1,0 +1,32 @@
+#include "render/MeshBounds.h"
+
+#include "interface/FatalError.h"
+
+void ComputeBounds(ObjectNode &object)
+{
+    if (object.vertexCount <= 0)
+        FatalError("Can't Be No Vertices In A Mesh");
+
+    Vector3 low = object.vertices[0].position;
+    Vector3 high = low;
+    for (int32_t i = 0; i < object.vertexCount; ++i) {
+        const Vector3 &p = object.vertices[i].position;
+        if (p.x > high.x)
+            high.x = p.x;
+        else if (p.x < low.x)
+            low.x = p.x;
+        if (p.y > high.y)
+            high.y = p.y;
+        else if (p.y < low.y)
+            low.y = p.y;
+        if (p.z > high.z)
+            high.z = p.z;
+        else if (p.z < low.z)
+            low.z = p.z;
+    }
+    for (int corner = 0; corner < 8; ++corner) {
+        object.boxCorners[corner] = {(corner & 1) ? high.x : low.x,
+                                     (corner & 2) ? high.y : low.y,
+                                     (corner & 4) ? high.z : low.z};
+    }
+}
