@@ -56,8 +56,6 @@ GlDevice::~GlDevice()
     display_->Use();
     for (GLuint sampler : samplers_)
         display_->state().DeleteSampler(sampler);
-    if (display_->uniformOwner == this)
-        display_->uniformOwner = nullptr;
     for (GlSurface *texture : textures_)
         if (texture != nullptr)
             texture->Release();
@@ -231,7 +229,7 @@ HRESULT GlDevice::SetLight(DWORD index, D3DLIGHT7 *light)
     if (!(light->dvRange >= 0.0f && light->dvRange <= D3DLIGHT_RANGE_MAX))
         return DDERR_INVALIDPARAMS;
     lights_[index] = *light;
-    lightingChanged_ = true;
+    lightingChanged_ = lightsChanged_ = true;
     return D3D_OK;
 }
 
@@ -240,7 +238,7 @@ HRESULT GlDevice::LightEnable(DWORD index, BOOL enable)
     if (index >= kMaxLights)
         return DDERR_INVALIDPARAMS;
     lightEnabled_[index] = enable != FALSE;
-    lightingChanged_ = true;
+    lightingChanged_ = lightsChanged_ = true;
     return D3D_OK;
 }
 

@@ -1,9 +1,9 @@
 // The Direct3D device of the OpenGL driver. Every setter only records the
 // state; a draw sends what changed: the render target's framebuffer, the
 // viewport, depth, blending and culling through the state cache, the program
-// for the current combination of shaping states, the two uniform blocks when
-// a transform, light or material changed, and the stage textures and
-// samplers. Nothing is allocated per draw.
+// for the current combination of shaping states, its uniforms when a
+// transform, light or material changed (or the program has not had them
+// yet), and the stage textures and samplers. Nothing is allocated per draw.
 #pragma once
 
 #include "platform/d3d/D3D7.h"
@@ -59,8 +59,11 @@ private:
     void PrepareDraw(const VertexLayout &layout);
     void ApplyRasterState();
     void ApplyProgram(const VertexLayout &layout);
-    void UploadTransform();
-    void UploadLighting();
+    void ComputeTransform();
+    void ComputeLighting();
+    void SendTransform(GlProgram &program) const;
+    void SendLighting(GlProgram &program) const;
+    void PackLights();
     void ApplySampler(int stage);
 
     GlDirectDraw *owner_;
@@ -82,8 +85,17 @@ private:
     bool samplerChanged_[kStages] = {true, true};
     bool transformChanged_ = true;
     bool lightingChanged_ = true;
+    // The enabled lights in index order, at most kMaxActiveLights of them.
+    bool lightsChanged_ = true;
+    DWORD packedLights_[kMaxActiveLights] = {};
+    int packedCount_ = 0;
+    uint8_t directionalMask_ = 0;
+    bool spotLights_ = false;
     uint64_t programKey_ = ~0ull;
-    GLuint program_ = 0;
-    TransformBlock transform_{};
-    LightingBlock lighting_{};
+    GlProgram *program_ = nullptr;
+    bool programLit_ = false;
+    TransformUniforms transform_{};
+    LightingUniforms lighting_{};
+    uint64_t transformVersion_ = 0;
+    uint64_t lightingVersion_ = 0;
 };

@@ -129,15 +129,23 @@ void GlDevice::PrepareDraw(const VertexLayout &layout)
     state.DepthRange(viewport_.dvMinZ, viewport_.dvMaxZ);
     state.Scissor(false);
     ApplyRasterState();
+    if (lightsChanged_)
+        PackLights();
     ApplyProgram(layout);
-    if (display_->uniformOwner != this) {
-        display_->uniformOwner = this;
-        transformChanged_ = lightingChanged_ = true;
-    }
     if (transformChanged_)
-        UploadTransform();
-    if (lightingChanged_ && renderStates_[D3DRENDERSTATE_LIGHTING] != 0 && !layout.pretransformed)
-        UploadLighting();
+        ComputeTransform();
+    if (program_->transformVersion != transformVersion_) {
+        SendTransform(*program_);
+        program_->transformVersion = transformVersion_;
+    }
+    if (programLit_) {
+        if (lightingChanged_)
+            ComputeLighting();
+        if (program_->lightingVersion != lightingVersion_) {
+            SendLighting(*program_);
+            program_->lightingVersion = lightingVersion_;
+        }
+    }
     for (int stage = 0; stage < kStages; ++stage) {
         GlSurface *texture = textures_[stage];
         state.BindTexture(stage, texture != nullptr ? texture->texture() : display_->whiteTexture());
@@ -180,21 +188,26 @@ void GlDevice::ApplyProgram(const VertexLayout &layout)
     options.lighting = renderStates_[D3DRENDERSTATE_LIGHTING] != 0;
     options.vertexDiffuse = layout.diffuseOffset >= 0 && renderStates_[D3DRENDERSTATE_COLORVERTEX] != 0;
     options.flat = renderStates_[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
+    options.lightCount = packedCount_;
+    options.directionalMask = directionalMask_;
+    options.spotLights = spotLights_;
     for (int stage = 0; stage < kStages; ++stage) {
         const DWORD *states = stageStates_[stage];
+        options.textureTransform[stage] = states[D3DTSS_TEXTURETRANSFORMFLAGS] != D3DTTFF_DISABLE;
         options.stages[stage] = TextureStageOps{states[D3DTSS_COLOROP],   states[D3DTSS_COLORARG1],
                                                 states[D3DTSS_COLORARG2], states[D3DTSS_ALPHAOP],
                                                 states[D3DTSS_ALPHAARG1], states[D3DTSS_ALPHAARG2]};
     }
     uint64_t key = ProgramKey(options);
     if (key != programKey_) {
-        program_ = display_->programs().Get(options, key, display_->state());
+        program_ = &display_->programs().Get(options, key, display_->state());
         programKey_ = key;
+        programLit_ = options.lighting && !options.pretransformed;
     }
-    display_->state().UseProgram(program_);
+    display_->state().UseProgram(program_->name);
 }
 
-void GlDevice::UploadTransform()
+void GlDevice::ComputeTransform()
 {
     D3DMATRIX worldView;
     D3DMATRIX worldViewProjection;
@@ -220,47 +233,98 @@ void GlDevice::UploadTransform()
     transform_.depthRange[0] = viewport_.dvMinZ;
     transform_.depthRange[1] = viewport_.dvMaxZ;
     transform_.depthRange[2] = range > 0.0f ? 1.0f / range : 0.0f;
-    glBindBuffer(GL_UNIFORM_BUFFER, display_->transformBuffer());
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof transform_, &transform_);
+    transformVersion_ = display_->programs().NextVersion();
     transformChanged_ = false;
 }
 
-void GlDevice::UploadLighting()
+void GlDevice::SendTransform(GlProgram &program) const
+{
+    const TransformUniforms &t = transform_;
+    glUniformMatrix4fv(program.worldViewProjection, 1, GL_FALSE, t.worldViewProjection);
+    if (program.world >= 0)
+        glUniformMatrix4fv(program.world, 1, GL_FALSE, t.world);
+    if (program.normalMatrix >= 0)
+        glUniformMatrix4fv(program.normalMatrix, 1, GL_FALSE, t.normalMatrix);
+    if (program.textureMatrix >= 0)
+        glUniformMatrix4fv(program.textureMatrix, 2, GL_FALSE, t.textureMatrix[0]);
+    if (program.viewport >= 0)
+        glUniform4fv(program.viewport, 1, t.viewport);
+    if (program.depthRange >= 0)
+        glUniform4fv(program.depthRange, 1, t.depthRange);
+    if (program.options >= 0)
+        glUniform4iv(program.options, 1, t.options);
+}
+
+void GlDevice::SendLighting(GlProgram &program) const
+{
+    const LightingUniforms &l = lighting_;
+    glUniform4fv(program.materialDiffuse, 1, l.materialDiffuse);
+    glUniform4fv(program.materialAmbient, 1, l.materialAmbient);
+    glUniform4fv(program.baseColor, 1, l.baseColor);
+    if (program.lightData >= 0)
+        glUniform4fv(program.lightData, packedCount_ * kLightVectors, l.lightData[0]);
+}
+
+void GlDevice::PackLights()
+{
+    packedCount_ = 0;
+    directionalMask_ = 0;
+    spotLights_ = false;
+    for (DWORD index = 0; index < kMaxLights && packedCount_ < kMaxActiveLights; ++index) {
+        if (!lightEnabled_[index])
+            continue;
+        if (lights_[index].dltType == D3DLIGHT_DIRECTIONAL)
+            directionalMask_ |= static_cast<uint8_t>(1u << packedCount_);
+        spotLights_ = spotLights_ || lights_[index].dltType == D3DLIGHT_SPOT;
+        packedLights_[packedCount_++] = index;
+    }
+    lightsChanged_ = false;
+}
+
+void GlDevice::ComputeLighting()
 {
     Color(lighting_.materialDiffuse, material_.dcvDiffuse);
     Color(lighting_.materialAmbient, material_.dcvAmbient);
-    Color(lighting_.materialEmissive, material_.dcvEmissive);
     DWORD ambient = renderStates_[D3DRENDERSTATE_AMBIENT];
-    lighting_.globalAmbient[0] = static_cast<float>((ambient >> 16) & 0xFF) / 255.0f;
-    lighting_.globalAmbient[1] = static_cast<float>((ambient >> 8) & 0xFF) / 255.0f;
-    lighting_.globalAmbient[2] = static_cast<float>(ambient & 0xFF) / 255.0f;
-    lighting_.globalAmbient[3] = static_cast<float>(ambient >> 24) / 255.0f;
-    int count = 0;
-    for (DWORD index = 0; index < kMaxLights && count < kMaxActiveLights; ++index) {
-        if (!lightEnabled_[index])
-            continue;
-        const D3DLIGHT7 &light = lights_[index];
-        LightRecord &record = lighting_.lights[count++];
-        Color(record.diffuse, light.dcvDiffuse);
-        Color(record.ambient, light.dcvAmbient);
-        record.position[0] = light.dvPosition.x;
-        record.position[1] = light.dvPosition.y;
-        record.position[2] = light.dvPosition.z;
-        record.position[3] = static_cast<float>(light.dltType);
-        record.direction[0] = light.dvDirection.x;
-        record.direction[1] = light.dvDirection.y;
-        record.direction[2] = light.dvDirection.z;
-        record.direction[3] = light.dvRange;
-        record.attenuation[0] = light.dvAttenuation0;
-        record.attenuation[1] = light.dvAttenuation1;
-        record.attenuation[2] = light.dvAttenuation2;
-        record.attenuation[3] = light.dvFalloff;
-        record.spot[0] = std::cos(light.dvTheta * 0.5f);
-        record.spot[1] = std::cos(light.dvPhi * 0.5f);
+    float ambientSum[3] = {static_cast<float>((ambient >> 16) & 0xFF) / 255.0f,
+                           static_cast<float>((ambient >> 8) & 0xFF) / 255.0f,
+                           static_cast<float>(ambient & 0xFF) / 255.0f};
+    for (int i = 0; i < packedCount_; ++i) {
+        const D3DLIGHT7 &light = lights_[packedLights_[i]];
+        float(*vectors)[4] = &lighting_.lightData[i * kLightVectors];
+        Color(vectors[0], light.dcvDiffuse);
+        Color(vectors[1], light.dcvAmbient);
+        vectors[2][0] = light.dvPosition.x;
+        vectors[2][1] = light.dvPosition.y;
+        vectors[2][2] = light.dvPosition.z;
+        vectors[2][3] = light.dvRange;
+        float length = std::sqrt(light.dvDirection.x * light.dvDirection.x + light.dvDirection.y * light.dvDirection.y +
+                                 light.dvDirection.z * light.dvDirection.z);
+        float scale = length > 0.0f ? 1.0f / length : 0.0f;
+        if (light.dltType == D3DLIGHT_DIRECTIONAL) {
+            // Towards the light; its ambient does not depend on the vertex.
+            scale = -scale;
+            ambientSum[0] += light.dcvAmbient.r;
+            ambientSum[1] += light.dcvAmbient.g;
+            ambientSum[2] += light.dcvAmbient.b;
+        }
+        vectors[3][0] = light.dvDirection.x * scale;
+        vectors[3][1] = light.dvDirection.y * scale;
+        vectors[3][2] = light.dvDirection.z * scale;
+        vectors[3][3] = light.dltType == D3DLIGHT_SPOT ? 1.0f : 0.0f;
+        vectors[4][0] = light.dvAttenuation0;
+        vectors[4][1] = light.dvAttenuation1;
+        vectors[4][2] = light.dvAttenuation2;
+        vectors[4][3] = light.dvFalloff;
+        vectors[5][0] = std::cos(light.dvTheta * 0.5f);
+        vectors[5][1] = std::cos(light.dvPhi * 0.5f);
+        vectors[5][2] = vectors[5][3] = 0.0f;
     }
-    lighting_.lightCount[0] = count;
-    glBindBuffer(GL_UNIFORM_BUFFER, display_->lightingBuffer());
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof lighting_, &lighting_);
+    lighting_.baseColor[0] = material_.dcvEmissive.r + material_.dcvAmbient.r * ambientSum[0];
+    lighting_.baseColor[1] = material_.dcvEmissive.g + material_.dcvAmbient.g * ambientSum[1];
+    lighting_.baseColor[2] = material_.dcvEmissive.b + material_.dcvAmbient.b * ambientSum[2];
+    lighting_.baseColor[3] = 0.0f;
+    lightingVersion_ = display_->programs().NextVersion();
     lightingChanged_ = false;
 }
 
@@ -338,20 +402,28 @@ HRESULT GlDevice::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexB
     display_->Use();
     PrepareDraw(vertexBuffer->layout());
     display_->state().BindVertexArray(vertexBuffer->PrepareToDraw());
-    GLintptr offset = 0;
-    auto *to = static_cast<WORD *>(stream.Map(static_cast<GLsizeiptr>(indexCount) * 2, 2, &offset));
-    if (to == nullptr)
-        return DDERR_INVALIDPARAMS;
+    WORD lowest = 0;
     WORD highest = 0;
-    for (DWORD i = 0; i < indexCount; ++i) {
-        to[i] = indices[i];
-        highest = std::max(highest, indices[i]);
+    GLintptr offset = 0;
+    if (const GlIndexCache::List *list = display_->indexCache().Find(indices, indexCount)) {
+        lowest = list->lowest;
+        highest = list->highest;
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list->buffer);
+    } else {
+        GLsizeiptr bytes = static_cast<GLsizeiptr>(indexCount) * sizeof(WORD);
+        void *to = stream.Map(bytes, sizeof(WORD), &offset);
+        if (to == nullptr)
+            return DDERR_INVALIDPARAMS;
+        std::memcpy(to, indices, static_cast<size_t>(bytes));
+        stream.Unmap();
+        IndexRange(indices, indexCount, &lowest, &highest);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream.name());
     }
-    stream.Unmap();
     // An index past the vertices given would read outside the buffer.
     if (highest >= vertexCount)
         return DDERR_INVALIDPARAMS;
-    glDrawRangeElementsBaseVertex(mode, 0, vertexCount - 1, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
+    // The range the indices use: only those vertices are transformed.
+    glDrawRangeElementsBaseVertex(mode, lowest, highest, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
                                   reinterpret_cast<const void *>(offset), static_cast<GLint>(startVertex));
     return D3D_OK;
 }

@@ -27,7 +27,9 @@ bool KnownDevice(REFCLSID guid)
 }
 
 // Full screen keeps the desktop's mode: the back buffer has the chosen size
-// and is scaled into the screen. VELTRA_WINDOWED=1 gives a normal window of
+// and is scaled into the screen. The window is first laid over the whole
+// display, which holds also where no window manager carries out full-screen
+// requests, then made full screen. VELTRA_WINDOWED=1 gives a normal window of
 // the chosen size instead.
 void ShowMode(HWND window, DWORD width, DWORD height)
 {
@@ -42,6 +44,12 @@ void ShowMode(HWND window, DWORD width, DWORD height)
         SDL_SetWindowSize(sdl, static_cast<int>(width), static_cast<int>(height));
         SDL_SetWindowPosition(sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     } else {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(sdl), &bounds) == 0) {
+            SDL_SetWindowBordered(sdl, SDL_FALSE);
+            SDL_SetWindowPosition(sdl, bounds.x, bounds.y);
+            SDL_SetWindowSize(sdl, bounds.w, bounds.h);
+        }
         SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 }

@@ -71,14 +71,13 @@ GlDisplay::~GlDisplay()
 {
     Use();
     text_.reset();
+    indexCache_.reset();
     for (const StreamArray &array : streamArrays_)
         state_.DeleteVertexArray(array.vertexArray);
     programs_.Destroy(state_);
     vertexStream_.Destroy();
     indexStream_.Destroy();
     state_.DeleteTexture(whiteTexture_);
-    glDeleteBuffers(1, &transformBuffer_);
-    glDeleteBuffers(1, &lightingBuffer_);
     DestroyContext();
 }
 
@@ -198,17 +197,9 @@ void GlDisplay::InitialiseGl()
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 
-    glGenBuffers(1, &transformBuffer_);
-    glBindBuffer(GL_UNIFORM_BUFFER, transformBuffer_);
-    glBufferData(GL_UNIFORM_BUFFER, sizeof(TransformBlock), nullptr, GL_DYNAMIC_DRAW);
-    glBindBufferBase(GL_UNIFORM_BUFFER, kTransformBinding, transformBuffer_);
-    glGenBuffers(1, &lightingBuffer_);
-    glBindBuffer(GL_UNIFORM_BUFFER, lightingBuffer_);
-    glBufferData(GL_UNIFORM_BUFFER, sizeof(LightingBlock), nullptr, GL_DYNAMIC_DRAW);
-    glBindBufferBase(GL_UNIFORM_BUFFER, kLightingBinding, lightingBuffer_);
-
     vertexStream_.Create(kVertexStreamBytes);
     indexStream_.Create(kIndexStreamBytes);
+    indexCache_ = std::make_unique<GlIndexCache>();
     captureFolder_ = CaptureFolderFromEnvironment();
 }
 

@@ -2,12 +2,14 @@
 // OpenGL driver lives: the context (EGL surfaceless when headless, else an
 // SDL context on a hidden helper window that is made current on the engine
 // window to present), the display mode and window, and the OpenGL objects
-// every device shares: state cache, programs, uniform blocks, streaming
-// buffers, the white texture of untextured stages and the text renderer.
+// every device shares: state cache, programs, streaming
+// buffers, the index cache, the white texture of untextured stages and the
+// text renderer.
 #pragma once
 
 #include "platform/d3d/D3D7.h"
 #include "platform/d3d/GlApi.h"
+#include "platform/d3d/GlIndexCache.h"
 #include "platform/d3d/GlPrograms.h"
 #include "platform/d3d/GlState.h"
 #include "platform/d3d/GlStreamBuffer.h"
@@ -49,12 +51,9 @@ public:
     GlPrograms &programs() { return programs_; }
     GlStreamBuffer &vertexStream() { return vertexStream_; }
     GlStreamBuffer &indexStream() { return indexStream_; }
+    GlIndexCache &indexCache() { return *indexCache_; }
     const GlLimits &limits() const { return limits_; }
     GLuint whiteTexture() const { return whiteTexture_; }
-    GLuint transformBuffer() const { return transformBuffer_; }
-    GLuint lightingBuffer() const { return lightingBuffer_; }
-    // The device whose uniforms the two blocks hold; another device uploads its own.
-    const void *uniformOwner = nullptr;
 
     // A vertex array that reads the vertex stream with the layout of fvf.
     GLuint StreamVertexArray(DWORD fvf, const VertexLayout &layout);
@@ -106,10 +105,9 @@ private:
     GlPrograms programs_;
     GlStreamBuffer vertexStream_;
     GlStreamBuffer indexStream_;
+    std::unique_ptr<GlIndexCache> indexCache_;
     GlLimits limits_{};
     GLuint whiteTexture_ = 0;
-    GLuint transformBuffer_ = 0;
-    GLuint lightingBuffer_ = 0;
     struct StreamArray {
         DWORD fvf;
         GLuint vertexArray;

@@ -116,81 +116,92 @@ bool ReadsTexture(const TextureStageOps &stage)
 }
 
 const char kCommon[] = R"(#version 330 core
-layout(std140) uniform Transform {
-    mat4 worldViewProjection;
-    mat4 world;
-    mat4 normalMatrix;
-    mat4 textureMatrix[2];
-    vec4 viewport;
-    vec4 depthRange;
-    ivec4 options;
-};
+uniform mat4 worldViewProjection;
+uniform mat4 world;
+uniform mat4 normalMatrix;
+uniform mat4 textureMatrix[2];
+uniform vec4 viewport;
+uniform vec4 depthRange;
+uniform ivec4 options;
 )";
 
-const char kLighting[] = R"(
-struct Light {
-    vec4 diffuse;
-    vec4 ambient;
-    vec4 position;
-    vec4 direction;
-    vec4 attenuation;
-    vec4 spot;
-};
-layout(std140) uniform Lighting {
-    vec4 materialDiffuse;
-    vec4 materialAmbient;
-    vec4 materialEmissive;
-    vec4 globalAmbient;
-    ivec4 lightCount;
-    Light lights[8];
-};
+const char kLightingUniforms[] = R"(
+uniform vec4 materialDiffuse;
+uniform vec4 materialAmbient;
+uniform vec4 baseColor;
+uniform vec4 lightData[48];
+)";
 
+// The spot factor of the positional light whose vectors start at base, 1 for a point light.
+const char kSpotFactor[] = R"(
+float SpotFactor(int base, vec3 toLight)
+{
+    if (lightData[base + 3].w == 0.0)
+        return 1.0;
+    float rho = dot(-toLight, lightData[base + 3].xyz);
+    float inner = lightData[base + 5].x;
+    float outer = lightData[base + 5].y;
+    if (rho <= outer)
+        return 0.0;
+    if (rho >= inner)
+        return 1.0;
+    return pow((rho - outer) / (inner - outer), lightData[base + 4].w);
+}
+)";
+
+// Per-vertex lighting with each enabled light written out: directional
+// lights cost one dot product, positional ones distance, range and attenuation.
+std::string LightingFunction(const ProgramOptions &options)
+{
+    std::string source = kLightingUniforms;
+    if (options.spotLights)
+        source += kSpotFactor;
+    source += R"(
 vec4 LightVertex(vec3 position, vec3 normal, vec4 diffuseMaterial)
 {
-    vec3 ambient = globalAmbient.rgb;
+    vec3 ambient = vec3(0.0);
     vec3 diffuse = vec3(0.0);
-    for (int i = 0; i < lightCount.x; ++i) {
-        vec3 toLight;
-        float attenuation = 1.0;
-        float spot = 1.0;
-        if (lights[i].position.w == 3.0) {
-            vec3 direction = lights[i].direction.xyz;
-            float span = length(direction);
-            toLight = span > 0.0 ? -direction / span : vec3(0.0);
-        } else {
-            vec3 offset = lights[i].position.xyz - position;
-            float d = length(offset);
-            if (d > lights[i].direction.w)
-                continue;
-            toLight = d > 0.0 ? offset / d : vec3(0.0);
-            vec3 factors = lights[i].attenuation.xyz;
-            float denominator = factors.x + factors.y * d + factors.z * d * d;
-            attenuation = denominator > 0.0 ? 1.0 / denominator : 1.0;
-            if (lights[i].position.w == 2.0) {
-                vec3 axis = lights[i].direction.xyz;
-                float rho = length(axis) > 0.0 ? dot(-toLight, normalize(axis)) : 1.0;
-                float inner = lights[i].spot.x;
-                float outer = lights[i].spot.y;
-                if (rho <= outer)
-                    spot = 0.0;
-                else if (rho < inner)
-                    spot = pow((rho - outer) / (inner - outer), lights[i].attenuation.w);
-            }
+)";
+    for (int i = 0; i < options.lightCount; ++i) {
+        int base = i * kLightVectors;
+        auto vector = [base](int k) { return "lightData[" + std::to_string(base + k) + "]"; };
+        if ((options.directionalMask & (1u << i)) != 0) {
+            source += "    diffuse += " + vector(0) + ".rgb * max(dot(normal, " + vector(3) + ".xyz), 0.0);\n";
+            continue;
         }
-        ambient += lights[i].ambient.rgb * attenuation * spot;
-        diffuse += lights[i].diffuse.rgb * max(dot(normal, toLight), 0.0) * attenuation * spot;
+        source += "    {\n";
+        source += "        vec3 offset = " + vector(2) + ".xyz - position;\n";
+        source += "        float d = length(offset);\n";
+        source += "        if (d <= " + vector(2) + ".w) {\n";
+        source += "            vec3 toLight = d > 0.0 ? offset / d : vec3(0.0);\n";
+        source += "            vec3 f = " + vector(4) + ".xyz;\n";
+        source += "            float denominator = f.x + f.y * d + f.z * d * d;\n";
+        source += "            float attenuation = denominator > 0.0 ? 1.0 / denominator : 1.0;\n";
+        if (options.spotLights)
+            source += "            attenuation *= SpotFactor(" + std::to_string(base) + ", toLight);\n";
+        source += "            ambient += " + vector(1) + ".rgb * attenuation;\n";
+        source += "            diffuse += " + vector(0) + ".rgb * max(dot(normal, toLight), 0.0) * attenuation;\n";
+        source += "        }\n    }\n";
     }
-    vec3 color = materialEmissive.rgb + materialAmbient.rgb * ambient + diffuseMaterial.rgb * diffuse;
+    source += R"(    vec3 color = baseColor.rgb + materialAmbient.rgb * ambient + diffuseMaterial.rgb * diffuse;
     return clamp(vec4(color, diffuseMaterial.a), 0.0, 1.0);
 }
 )";
+    return source;
+}
+
+bool HasPositionalLights(const ProgramOptions &options)
+{
+    uint32_t all = (1u << options.lightCount) - 1u;
+    return (options.directionalMask & all) != all;
+}
 
 std::string VertexSource(const ProgramOptions &options)
 {
     std::string flat = options.flat ? "flat " : "";
     std::string source = kCommon;
     if (options.lighting)
-        source += kLighting;
+        source += LightingFunction(options);
     source += R"(
 layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -228,14 +239,19 @@ layout(location = 5) in vec2 a_texCoord1;
     clip.xy += clip.w / viewport.zw;
     clip.z = 2.0 * clip.z - clip.w;
     gl_Position = clip;
-    v_texCoord0 = (textureMatrix[0] * vec4(set0, 1.0, 0.0)).xy;
-    v_texCoord1 = (textureMatrix[1] * vec4(set1, 1.0, 0.0)).xy;
 )";
+    for (int i = 0; i < 2; ++i) {
+        std::string n = std::to_string(i);
+        source += options.textureTransform[i]
+                      ? "    v_texCoord" + n + " = (textureMatrix[" + n + "] * vec4(set" + n + ", 1.0, 0.0)).xy;\n"
+                      : "    v_texCoord" + n + " = set" + n + ";\n";
+    }
     if (options.lighting) {
-        source += "    vec3 position = (world * vec4(a_position.xyz, 1.0)).xyz;\n";
+        source += HasPositionalLights(options) ? "    vec3 position = (world * vec4(a_position.xyz, 1.0)).xyz;\n"
+                                               : "    vec3 position = vec3(0.0);\n";
         source += "    vec3 normal = mat3(normalMatrix) * a_normal;\n";
-        source += "    if (options.z != 0 && length(normal) > 0.0)\n";
-        source += "        normal = normalize(normal);\n";
+        source += "    if (options.z != 0)\n";
+        source += "        normal *= inversesqrt(max(dot(normal, normal), 1e-30));\n";
         source += std::string("    v_diffuse = LightVertex(position, normal, ") +
                   (options.vertexDiffuse ? "a_diffuse" : "materialDiffuse") + ");\n";
         source += "    v_specular = vec4(0.0);\n";
@@ -318,12 +334,6 @@ GLuint Link(const std::string &vertexSource, const std::string &fragmentSource, 
         std::fprintf(stderr, "%s\n", log);
         FatalError("Can't Build The OpenGL Shaders");
     }
-    GLuint transform = glGetUniformBlockIndex(program, "Transform");
-    if (transform != GL_INVALID_INDEX)
-        glUniformBlockBinding(program, transform, kTransformBinding);
-    GLuint lighting = glGetUniformBlockIndex(program, "Lighting");
-    if (lighting != GL_INVALID_INDEX)
-        glUniformBlockBinding(program, lighting, kLightingBinding);
     state.UseProgram(program);
     glUniform1i(glGetUniformLocation(program, "u_texture0"), 0);
     glUniform1i(glGetUniformLocation(program, "u_texture1"), 1);
@@ -338,14 +348,20 @@ uint64_t ProgramKey(const ProgramOptions &options)
     NormalStages(options, stages);
     uint64_t key = 0;
     for (const TextureStageOps &stage : stages) {
-        key = key << 5 | stage.colorOp;
+        key = key << 4 | stage.colorOp;
         key = key << 3 | stage.colorArg1;
         key = key << 3 | stage.colorArg2;
-        key = key << 5 | stage.alphaOp;
+        key = key << 4 | stage.alphaOp;
         key = key << 3 | stage.alphaArg1;
         key = key << 3 | stage.alphaArg2;
     }
     bool lit = options.lighting && !options.pretransformed;
+    int lights = lit ? options.lightCount : 0;
+    key = key << 4 | static_cast<uint64_t>(lights);
+    key = key << 8 | (options.directionalMask & ((1u << lights) - 1u));
+    key = key << 1 | (lights > 0 && options.spotLights ? 1u : 0u);
+    for (bool transform : options.textureTransform)
+        key = key << 1 | (transform && !options.pretransformed ? 1u : 0u);
     key = key << 1 | (options.pretransformed ? 1u : 0u);
     key = key << 1 | (lit ? 1u : 0u);
     key = key << 1 | (lit && options.vertexDiffuse ? 1u : 0u);
@@ -353,23 +369,42 @@ uint64_t ProgramKey(const ProgramOptions &options)
     return key;
 }
 
-GLuint GlPrograms::Get(const ProgramOptions &options, uint64_t key, GlState &state)
+GlProgram &GlPrograms::Get(const ProgramOptions &options, uint64_t key, GlState &state)
 {
     auto found = programs_.find(key);
     if (found != programs_.end())
-        return found->second;
+        return *found->second;
     ProgramOptions normal = options;
     normal.lighting = options.lighting && !options.pretransformed;
+    normal.lightCount = normal.lighting ? options.lightCount : 0;
+    normal.spotLights = normal.lightCount > 0 && options.spotLights;
     TextureStageOps stages[2];
     NormalStages(options, stages);
-    GLuint program = Link(VertexSource(normal), FragmentSource(normal, stages), state);
-    programs_.emplace(key, program);
-    return program;
+    auto program = std::make_unique<GlProgram>();
+    GLuint name = Link(VertexSource(normal), FragmentSource(normal, stages), state);
+    auto at = [name](const char *uniform) { return glGetUniformLocation(name, uniform); };
+    *program = GlProgram{name,
+                         at("worldViewProjection"),
+                         at("world"),
+                         at("normalMatrix"),
+                         at("textureMatrix"),
+                         at("viewport"),
+                         at("depthRange"),
+                         at("options"),
+                         at("materialDiffuse"),
+                         at("materialAmbient"),
+                         at("baseColor"),
+                         at("lightData"),
+                         0,
+                         0};
+    GlProgram &stored = *program;
+    programs_.emplace(key, std::move(program));
+    return stored;
 }
 
 void GlPrograms::Destroy(GlState &state)
 {
     for (auto &entry : programs_)
-        state.DeleteProgram(entry.second);
+        state.DeleteProgram(entry.second->name);
     programs_.clear();
 }

@@ -1,8 +1,8 @@
 // GLSL programs that reproduce the fixed-function pipeline for one
 // combination of the states that shape the code (vertex kind, lighting,
-// shading, the operations of the two texture stages); every other state
-// reaches the programs through two uniform blocks shared by all of them.
-// Programs are built on first use and kept for the life of the context.
+// shading, the lights enabled, the operations of the two texture stages);
+// every other state reaches them as uniforms. Programs are built on first use
+// and kept for the life of the context.
 #pragma once
 
 #include "platform/d3d/D3D7.h"
@@ -10,6 +10,7 @@
 #include "platform/d3d/GlState.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 struct TextureStageOps {
@@ -22,6 +23,10 @@ struct ProgramOptions {
     bool lighting;
     bool vertexDiffuse;  // lit vertices take the material's diffuse colour from the vertex
     bool flat;
+    int lightCount;         // enabled lights, at most 8, packed in index order
+    uint8_t directionalMask; // bit i: packed light i is directional (else point or spot)
+    bool spotLights;        // some packed light is a spot
+    bool textureTransform[2];
     TextureStageOps stages[2];
 };
 
@@ -30,47 +35,52 @@ struct ProgramOptions {
 // so equal pictures share a program.
 uint64_t ProgramKey(const ProgramOptions &options);
 
-// Uniform block 0, std140.
-struct TransformBlock {
+// The values of the transform, sent to a program when it draws.
+struct TransformUniforms {
     float worldViewProjection[16];
     float world[16];
     float normalMatrix[16];      // upper 3x3 used
-    float textureMatrix[2][16];  // identity while a stage has no texture transform
+    float textureMatrix[2][16];
     float viewport[4];           // x, y, width, height in render-target pixels
     float depthRange[4];         // min z, max z, 1 / (max z - min z) or 0
     int32_t options[4];          // coordinate set of stage 0 and 1, normalise normals
 };
 
-struct LightRecord {
-    float diffuse[4];
-    float ambient[4];
-    float position[4];    // x, y, z, light type
-    float direction[4];   // x, y, z, range
-    float attenuation[4]; // constant, linear, quadratic, falloff
-    float spot[4];        // cos(theta / 2), cos(phi / 2)
-};
-
 constexpr int kMaxActiveLights = 8;
+constexpr int kLightVectors = 6; // vec4s per light in lightData
 
-// Uniform block 1, std140.
-struct LightingBlock {
+// The values of lighting. What does not vary over the vertices is summed on
+// the way: the emissive colour plus the material's ambient of the global
+// ambient and the directional lights' ambient. Each light is six vectors:
+// diffuse; ambient; position and range; direction (directional: the unit
+// vector towards the light; spot: the unit axis, then 1); attenuation 0, 1, 2
+// and falloff; cos(theta / 2) and cos(phi / 2).
+struct LightingUniforms {
     float materialDiffuse[4];
     float materialAmbient[4];
-    float materialEmissive[4];
-    float globalAmbient[4];
-    int32_t lightCount[4];
-    LightRecord lights[kMaxActiveLights];
+    float baseColor[4];
+    float lightData[kMaxActiveLights * kLightVectors][4];
 };
 
-constexpr GLuint kTransformBinding = 0;
-constexpr GLuint kLightingBinding = 1;
+// A program and where its uniforms are (-1 for the ones it does not read),
+// with the versions of the values it last received.
+struct GlProgram {
+    GLuint name;
+    GLint worldViewProjection, world, normalMatrix, textureMatrix, viewport, depthRange, options;
+    GLint materialDiffuse, materialAmbient, baseColor, lightData;
+    uint64_t transformVersion;
+    uint64_t lightingVersion;
+};
 
 class GlPrograms {
 public:
     // The program for options (whose key is key), built on first use.
-    GLuint Get(const ProgramOptions &options, uint64_t key, GlState &state);
+    GlProgram &Get(const ProgramOptions &options, uint64_t key, GlState &state);
     void Destroy(GlState &state);
+    // A version number no values had before, across every device.
+    uint64_t NextVersion() { return ++version_; }
 
 private:
-    std::unordered_map<uint64_t, GLuint> programs_;
+    std::unordered_map<uint64_t, std::unique_ptr<GlProgram>> programs_;
+    uint64_t version_ = 0;
 };

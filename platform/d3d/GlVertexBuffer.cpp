@@ -119,7 +119,6 @@ GLuint GlVertexBuffer::PrepareToDraw()
         glGenVertexArrays(1, &vertexArray_);
         display_->state().BindVertexArray(vertexArray_);
         SetVertexAttributes(buffer_, layout_);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, display_->indexStream().name());
     }
     return vertexArray_;
 }

@@ -29,8 +29,8 @@ public:
     DWORD vertexCount() const { return desc_.dwNumVertices; }
     const VertexLayout &layout() const { return layout_; }
     DWORD fvf() const { return desc_.dwFVF; }
-    // The vertex array that draws this buffer with indices from the index
-    // stream, its OpenGL buffer brought up to date first.
+    // The vertex array that draws this buffer (binding the draw's index
+    // buffer is the caller's), its OpenGL buffer brought up to date first.
     GLuint PrepareToDraw();
 
 private:

@@ -48,7 +48,7 @@ DDSURFACEDESC2 SurfaceDesc(DWORD caps, DWORD width, DWORD height, DDPIXELFORMAT 
 
 TEST(FakeGraphics, DriversAreEnumeratedInOrderAndCreatedByGuid)
 {
-    FakeGraphics graphics({FakeDriverSpec::Primary(), FakeDriverSpec::Secondary(kSecondGuid, "Second Adapter")});
+    FakeGraphics graphics({FakeDriver::Primary(), FakeDriver::Secondary(kSecondGuid, "Second Adapter")});
     std::vector<Listed> drivers;
     ASSERT_EQ(DirectDrawEnumerateExA(CollectDriver, &drivers, 7), DD_OK);
     ASSERT_EQ(drivers.size(), 2u);
@@ -210,7 +210,7 @@ TEST(FakeGraphics, StartUpStepsFailOnDemand)
 
 TEST(FakeGraphics, ANamedCallFailsAloneAndDriverFailuresStayOnTheirDriver)
 {
-    FakeGraphics graphics({FakeDriverSpec::Primary(), FakeDriverSpec::Secondary(kSecondGuid, "Second")});
+    FakeGraphics graphics({FakeDriver::Primary(), FakeDriver::Secondary(kSecondGuid, "Second")});
     graphics.Fail(FakeStep::CreateRenderTarget, 2);
     graphics.drivers[1].failures.Fail(FakeStep::GetDeviceIdentifier);
     FakeDisplay display = graphics.StartDisplay();
@@ -262,7 +262,7 @@ TEST(FakeGraphics, TextThroughADeviceContextIsLogged)
 
 TEST(FakeGraphics, D3DXRoundsToTheFakeDevicesRulesAndLoadsThroughLocks)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
+    FakeDriver driver = FakeDriver::Primary();
     driver.devices[0].desc.dwMinTextureWidth = 8;
     driver.devices[0].desc.dwMinTextureHeight = 8;
     FakeGraphics graphics({driver});

@@ -280,3 +280,50 @@ TEST_F(Lighting, SphereMatchesTheReferenceAtItsPoleAndDarkensTowardsTheRim)
     uint32_t nearRim = pixels[16 * 33 + 29];
     EXPECT_LT(nearRim & 0xFF, pole & 0xFF);
 }
+
+TEST_F(Lighting, EightLightsAtMostTheFirstByIndex)
+{
+    // Eight dim white lights from the viewer's side, then a ninth, red and bright.
+    material = D3DMATERIAL7{};
+    material.dcvDiffuse = {1, 1, 1, 1};
+    gpu.device->SetMaterial(&material);
+    gpu.device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0);
+    std::vector<D3DLIGHT7> lights(8, Directional({0, 0, 1}, {0.05f, 0.05f, 0.05f, 1}));
+    lights.push_back(Directional({0, 0, 1}, {1.0f, 0.0f, 0.0f, 1}));
+    SetLights(lights);
+    DrawPlane(0.5f);
+    EXPECT_TRUE(ColorNear(gpu.Pixel(3, 3), 0xFF666666, 1)); // 8 x 0.05
+    gpu.device->LightEnable(2, FALSE); // now the red one is among the first eight
+    DrawPlane(0.4f);
+    EXPECT_TRUE(ColorNear(gpu.Pixel(3, 3), 0xFFFF5959, 1));
+}
+
+TEST_F(Lighting, SpotLightLightsInsideItsConeOnly)
+{
+    material = D3DMATERIAL7{};
+    material.dcvDiffuse = {1, 1, 1, 1};
+    gpu.device->SetMaterial(&material);
+    gpu.device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0);
+    D3DLIGHT7 spot = Point({0, 0, -1.0f}, 10.0f, 1, 0, 0);
+    spot.dltType = D3DLIGHT_SPOT;
+    spot.dcvDiffuse = {1, 1, 1, 1};
+    spot.dvDirection = {0, 0, 1};
+    spot.dvTheta = 0.4f;
+    spot.dvPhi = 0.5f;
+    spot.dvFalloff = 1.0f;
+    SetLights({spot});
+    // A fine grid, so that the cone's edge falls between vertices.
+    std::vector<D3DVERTEX> grid;
+    const int n = 16;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            float x0 = -1 + 2.0f * i / n, x1 = -1 + 2.0f * (i + 1) / n;
+            float y0 = 1 - 2.0f * j / n, y1 = 1 - 2.0f * (j + 1) / n;
+            Vec3 normal{0, 0, -1};
+            grid.insert(grid.end(), {Vertex(x0, y0, 0, normal), Vertex(x1, y0, 0, normal), Vertex(x1, y1, 0, normal),
+                                     Vertex(x0, y0, 0, normal), Vertex(x1, y1, 0, normal), Vertex(x0, y1, 0, normal)});
+        }
+    gpu.device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, grid.data(), static_cast<DWORD>(grid.size()), 0);
+    EXPECT_GT(gpu.Pixel(4, 4) & 0xFF, 0xE0u); // on the axis
+    EXPECT_EQ(gpu.Pixel(0, 0), 0xFF000000u);  // far outside the cone
+}

@@ -145,3 +145,25 @@ TEST_F(VertexBuffers, EngineLayoutsDrawFromBuffers)
     texture->Release();
     buffer->Release();
 }
+
+TEST_F(VertexBuffers, IndexListChangedInPlaceIsDrawnAsItNowIs)
+{
+    // Index lists are kept in OpenGL between draws; one that changes under
+    // the same address must be drawn with its new indices.
+    IDirect3DVertexBuffer7 *buffer = CreateBuffer(gpu.direct3D, D3DFVF_LVERTEX, 8);
+    Fill(buffer);
+    std::vector<WORD> indices = {0, 1, 2, 0, 2, 3};
+    gpu.device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 8, indices.data(), 6, 0);
+    EXPECT_EQ(gpu.Pixel(1, 4), 0xFFFF0000u);
+    EXPECT_EQ(gpu.Pixel(6, 4), 0xFF000000u);
+    gpu.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    indices = {4, 5, 6, 4, 6, 7}; // same length; the vector keeps its storage
+    gpu.device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 8, indices.data(), 6, 0);
+    EXPECT_EQ(gpu.Pixel(1, 4), 0xFF000000u);
+    EXPECT_EQ(gpu.Pixel(6, 4), 0xFF00FF00u);
+    // And an index list that now reaches too far is refused, not drawn from memory.
+    indices[5] = 200;
+    EXPECT_EQ(gpu.device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 8, indices.data(), 6, 0),
+              DDERR_INVALIDPARAMS);
+    buffer->Release();
+}

@@ -68,12 +68,12 @@ DDPIXELFORMAT FakeDepthFormat(DWORD bits, DWORD stencilBits)
     return format;
 }
 
-FakeDeviceSpec FakeDeviceSpec::Capable(std::string name)
+FakeDevice FakeDevice::Capable(std::string name)
 {
-    FakeDeviceSpec spec;
-    spec.name = std::move(name);
-    spec.description = "Fake device with hardware transform and lighting";
-    D3DDEVICEDESC7 &d = spec.desc;
+    FakeDevice device;
+    device.name = std::move(name);
+    device.description = "Fake device with hardware transform and lighting";
+    D3DDEVICEDESC7 &d = device.desc;
     d = D3DDEVICEDESC7{};
     d.dwDevCaps = D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_HWTRANSFORMANDLIGHT;
     d.dpcTriCaps.dwSize = sizeof(D3DPRIMCAPS);
@@ -98,33 +98,33 @@ FakeDeviceSpec FakeDeviceSpec::Capable(std::string name)
     d.dwMaxActiveLights = 8;
     d.deviceGUID = IID_IDirect3DTnLHalDevice;
     d.dwVertexProcessingCaps = D3DVTXPCAPS_DIRECTIONALLIGHTS | D3DVTXPCAPS_POSITIONALLIGHTS;
-    spec.textureFormats = {FakeRgbFormat(16, 0xF800, 0x07E0, 0x001F, 0),
+    device.textureFormats = {FakeRgbFormat(16, 0xF800, 0x07E0, 0x001F, 0),
                            FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u),
                            FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0)};
-    spec.zBufferFormats = {FakeDepthFormat(16), FakeDepthFormat(24), FakeDepthFormat(32)};
-    return spec;
+    device.zBufferFormats = {FakeDepthFormat(16), FakeDepthFormat(24), FakeDepthFormat(32)};
+    return device;
 }
 
-FakeDriverSpec FakeDriverSpec::Primary()
+FakeDriver FakeDriver::Primary()
 {
-    FakeDriverSpec spec;
-    spec.description = "Primary Display Driver";
-    spec.name = "display";
-    spec.modes = {FakeMode(640, 480, 16), FakeMode(640, 480, 32), FakeMode(800, 600, 32), FakeMode(1024, 768, 32)};
-    spec.devices = {FakeDeviceSpec::Capable()};
-    spec.identifier = DDDEVICEIDENTIFIER2{};
-    std::snprintf(spec.identifier.szDriver, sizeof spec.identifier.szDriver, "fake.drv");
-    std::snprintf(spec.identifier.szDescription, sizeof spec.identifier.szDescription, "Fake Graphics Adapter");
-    return spec;
+    FakeDriver driver;
+    driver.description = "Primary Display Driver";
+    driver.name = "display";
+    driver.modes = {FakeMode(640, 480, 16), FakeMode(640, 480, 32), FakeMode(800, 600, 32), FakeMode(1024, 768, 32)};
+    driver.devices = {FakeDevice::Capable()};
+    driver.identifier = DDDEVICEIDENTIFIER2{};
+    std::snprintf(driver.identifier.szDriver, sizeof driver.identifier.szDriver, "fake.drv");
+    std::snprintf(driver.identifier.szDescription, sizeof driver.identifier.szDescription, "Fake Graphics Adapter");
+    return driver;
 }
 
-FakeDriverSpec FakeDriverSpec::Secondary(const GUID &guid, std::string description)
+FakeDriver FakeDriver::Secondary(const GUID &guid, std::string description)
 {
-    FakeDriverSpec spec = Primary();
-    spec.guid = guid;
-    spec.description = std::move(description);
-    spec.name = "secondary";
-    return spec;
+    FakeDriver driver = Primary();
+    driver.guid = guid;
+    driver.description = std::move(description);
+    driver.name = "secondary";
+    return driver;
 }
 
 FakeGraphics::Object::Object(FakeGraphics &owner, IUnknown *self, const std::string &kind)
@@ -150,7 +150,7 @@ void FakeGraphics::Object::LogFailure(const std::string &call, HRESULT result)
     Log(call + code);
 }
 
-FakeGraphics::FakeGraphics(std::vector<FakeDriverSpec> specs) : drivers(std::move(specs))
+FakeGraphics::FakeGraphics(std::vector<FakeDriver> descriptions) : drivers(std::move(descriptions))
 {
     previous_ = SetDriverProvider(this);
 }
@@ -203,7 +203,7 @@ void FakeGraphics::DeviceDestroyed(RecordingDevice *device)
         lastDevice_ = nullptr;
 }
 
-bool FakeGraphics::ShouldFail(FakeStep step, FakeDriverSpec *driver, HRESULT *result)
+bool FakeGraphics::ShouldFail(FakeStep step, FakeDriver *driver, HRESULT *result)
 {
     bool driverFails = driver != nullptr && driver->failures.ShouldFail(step, result);
     return failures.ShouldFail(step, result) || driverFails;
@@ -219,7 +219,7 @@ HRESULT FakeGraphics::EnumerateDrivers(LPDDENUMCALLBACKEXA callback, void *conte
         return result;
     }
     log.Add(line);
-    for (FakeDriverSpec &driver : drivers) {
+    for (FakeDriver &driver : drivers) {
         GUID guid = driver.guid.value_or(GUID{});
         std::vector<char> description(driver.description.begin(), driver.description.end());
         std::vector<char> name(driver.name.begin(), driver.name.end());
@@ -233,8 +233,8 @@ HRESULT FakeGraphics::EnumerateDrivers(LPDDENUMCALLBACKEXA callback, void *conte
 
 HRESULT FakeGraphics::CreateDirectDraw(GUID *driverGuid, IDirectDraw7 **directDraw)
 {
-    FakeDriverSpec *driver = nullptr;
-    for (FakeDriverSpec &candidate : drivers)
+    FakeDriver *driver = nullptr;
+    for (FakeDriver &candidate : drivers)
         if (driverGuid == nullptr ? !candidate.guid : candidate.guid && *candidate.guid == *driverGuid)
             driver = &candidate;
     std::string line = std::string("DirectDrawCreateEx(") + (driverGuid == nullptr ? "primary" : "guid") + ")";

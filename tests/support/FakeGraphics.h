@@ -75,7 +75,7 @@ private:
     std::map<FakeStep, int> calls_;
 };
 
-struct FakeDeviceSpec {
+struct FakeDevice {
     std::string name;        // the Direct3D device name
     std::string description;
     D3DDEVICEDESC7 desc;     // deviceGUID names the device for CreateDevice
@@ -86,26 +86,26 @@ struct FakeDeviceSpec {
     // rasterization and transform and lighting, 32-bit rendering, 16/24/32-bit
     // z-buffers, anisotropy 16 and antialiasing, X8R8G8B8 among 16-bit and
     // alpha texture formats.
-    static FakeDeviceSpec Capable(std::string name = "Fake T&L HAL");
+    static FakeDevice Capable(std::string name = "Fake T&L HAL");
 };
 
-struct FakeDriverSpec {
+struct FakeDriver {
     std::optional<GUID> guid; // none for the primary display driver
     std::string description;
     std::string name;
     std::vector<DDSURFACEDESC2> modes;
-    std::vector<FakeDeviceSpec> devices;
+    std::vector<FakeDevice> devices;
     DDDEVICEIDENTIFIER2 identifier;
     FailurePlan failures; // steps that fail on this driver's objects only
 
     // "Primary Display Driver" with 640x480 at 16 bits and 640x480, 800x600,
     // 1024x768 at 32 bits, and one capable device.
-    static FakeDriverSpec Primary();
+    static FakeDriver Primary();
     // A secondary adapter with that GUID and description, modes and device as Primary.
-    static FakeDriverSpec Secondary(const GUID &guid, std::string description);
+    static FakeDriver Secondary(const GUID &guid, std::string description);
 };
 
-// Descriptions and formats for specs.
+// Descriptions and formats for descriptions.
 DDSURFACEDESC2 FakeMode(DWORD width, DWORD height, DWORD bitsPerPixel);
 DDPIXELFORMAT FakeRgbFormat(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha);
 DDPIXELFORMAT FakeDepthFormat(DWORD bits, DWORD stencilBits = 0);
@@ -127,13 +127,13 @@ struct FakeDisplay {
 
 class FakeGraphics final : public DriverProvider {
 public:
-    explicit FakeGraphics(std::vector<FakeDriverSpec> drivers = {FakeDriverSpec::Primary()});
+    explicit FakeGraphics(std::vector<FakeDriver> drivers = {FakeDriver::Primary()});
     ~FakeGraphics() override;
     FakeGraphics(const FakeGraphics &) = delete;
     FakeGraphics &operator=(const FakeGraphics &) = delete;
 
     CallLog log;
-    std::vector<FakeDriverSpec> drivers; // may be changed until the engine enumerates
+    std::vector<FakeDriver> drivers; // may be changed until the engine enumerates
     FailurePlan failures;                // steps that fail on every driver
 
     void Fail(FakeStep step, int call = 0, HRESULT result = DDERR_GENERIC) { failures.Fail(step, call, result); }
@@ -160,7 +160,7 @@ public:
     class Object;
     void Register(Object *object);
     void Unregister(Object *object);
-    bool ShouldFail(FakeStep step, FakeDriverSpec *driver, HRESULT *result);
+    bool ShouldFail(FakeStep step, FakeDriver *driver, HRESULT *result);
     std::string NewLabel(const std::string &kind);
     void DeviceCreated(RecordingDevice *device) { lastDevice_ = device; }
     void DeviceDestroyed(RecordingDevice *device);
@@ -194,7 +194,7 @@ private:
 // so that tests can look at them; draws nothing.
 class RecordingDevice final : public IDirect3DDevice7, public FakeGraphics::Object {
 public:
-    RecordingDevice(FakeGraphics &graphics, FakeDirectDraw &owner, const FakeDeviceSpec &spec, FakeSurface *target);
+    RecordingDevice(FakeGraphics &graphics, FakeDirectDraw &owner, const FakeDevice &description, FakeSurface *target);
     ~RecordingDevice() override;
 
     DWORD RenderState(D3DRENDERSTATETYPE state) const;
@@ -238,8 +238,8 @@ private:
     bool Fails(FakeStep step, const std::string &call, HRESULT *result);
 
     FakeDirectDraw &owner_;
-    FakeDriverSpec &driver_;
-    FakeDeviceSpec spec_;
+    FakeDriver &driver_;
+    FakeDevice description_;
     FakeSurface *target_;
     FakeSurface *textures_[2] = {nullptr, nullptr};
     uint32_t references_ = 1;

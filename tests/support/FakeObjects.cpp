@@ -61,8 +61,8 @@ private:
 
 // ---------------------------------------------------------------- DirectDraw
 
-FakeDirectDraw::FakeDirectDraw(FakeGraphics &owner, FakeDriverSpec &spec)
-    : FakeGraphics::Object(owner, static_cast<IDirectDraw7 *>(this), "ddraw"), driver(spec), direct3D_(*this)
+FakeDirectDraw::FakeDirectDraw(FakeGraphics &owner, FakeDriver &description)
+    : FakeGraphics::Object(owner, static_cast<IDirectDraw7 *>(this), "ddraw"), driver(description), direct3D_(*this)
 {
     graphics.Register(this);
     graphics.Label(&direct3D_, "d3d" + label().substr(5));
@@ -264,9 +264,9 @@ void FakeDirectDraw::Direct3D::LogFailure(const std::string &call, HRESULT resul
     Log(call + code);
 }
 
-const FakeDeviceSpec *FakeDirectDraw::DeviceSpec(REFCLSID guid) const
+const FakeDevice *FakeDirectDraw::DeviceDescription(REFCLSID guid) const
 {
-    for (const FakeDeviceSpec &device : driver.devices)
+    for (const FakeDevice &device : driver.devices)
         if (device.desc.deviceGUID == guid)
             return &device;
     return nullptr;
@@ -280,9 +280,9 @@ HRESULT FakeDirectDraw::Direct3D::EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback
         return result;
     }
     Log("EnumDevices()");
-    // A copy: the callback may make objects that log and look at the specs.
-    std::vector<FakeDeviceSpec> devices = owner_.driver.devices;
-    for (FakeDeviceSpec &device : devices) {
+    // A copy: the callback may make objects that log and look at the descriptions.
+    std::vector<FakeDevice> devices = owner_.driver.devices;
+    for (FakeDevice &device : devices) {
         std::vector<char> description(device.description.begin(), device.description.end());
         std::vector<char> name(device.name.begin(), device.name.end());
         description.push_back('\0');
@@ -297,7 +297,7 @@ HRESULT FakeDirectDraw::Direct3D::EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback
 HRESULT FakeDirectDraw::Direct3D::EnumZBufferFormats(REFCLSID deviceGuid, LPD3DENUMPIXELFORMATSCALLBACK callback,
                                                      void *context)
 {
-    const FakeDeviceSpec *device = owner_.DeviceSpec(deviceGuid);
+    const FakeDevice *device = owner_.DeviceDescription(deviceGuid);
     HRESULT result = DDERR_INVALIDPARAMS;
     if (device == nullptr || owner_.graphics.ShouldFail(FakeStep::EnumZBufferFormats, &owner_.driver, &result)) {
         LogFailure("EnumZBufferFormats()", result);
@@ -316,18 +316,18 @@ HRESULT FakeDirectDraw::Direct3D::CreateDevice(REFCLSID deviceGuid, IDirectDrawS
     if (device == nullptr)
         return DDERR_INVALIDPARAMS;
     *device = nullptr;
-    const FakeDeviceSpec *spec = owner_.DeviceSpec(deviceGuid);
+    const FakeDevice *description = owner_.DeviceDescription(deviceGuid);
     auto *target = dynamic_cast<FakeSurface *>(renderTarget);
-    std::string call = "CreateDevice(" + (spec != nullptr ? spec->name : std::string("?")) + ", " +
+    std::string call = "CreateDevice(" + (description != nullptr ? description->name : std::string("?")) + ", " +
                        owner_.graphics.LabelOf(renderTarget) + ")";
     HRESULT result = DDERR_INVALIDPARAMS;
-    bool usable = spec != nullptr && target != nullptr &&
+    bool usable = description != nullptr && target != nullptr &&
                   (target->renderable() || target->kind() == "primary");
     if (owner_.graphics.ShouldFail(FakeStep::CreateDevice, &owner_.driver, &result) || !usable) {
         LogFailure(call, result);
         return result;
     }
-    auto *created = new RecordingDevice(owner_.graphics, owner_, *spec, target);
+    auto *created = new RecordingDevice(owner_.graphics, owner_, *description, target);
     Log(call + " -> " + created->label());
     *device = created;
     return D3D_OK;
@@ -356,7 +356,7 @@ HRESULT FakeDirectDraw::Direct3D::CreateVertexBuffer(D3DVERTEXBUFFERDESC *desc, 
 
 // ---------------------------------------------------------------- surfaces
 
-FakeSurface::FakeSurface(FakeGraphics &owner, FakeDriverSpec &driver, const std::string &kind,
+FakeSurface::FakeSurface(FakeGraphics &owner, FakeDriver &driver, const std::string &kind,
                          const DDSURFACEDESC2 &desc, FakeSurface *root)
     : FakeGraphics::Object(owner, static_cast<IDirectDrawSurface7 *>(this), kind), driver_(driver), kind_(kind), desc_(desc), root_(root)
 {
@@ -578,7 +578,7 @@ HRESULT FakeSurface::ReleaseDC(HDC dc)
 
 // ---------------------------------------------------------------- vertex buffers
 
-FakeVertexBuffer::FakeVertexBuffer(FakeGraphics &owner, FakeDriverSpec &driver, const D3DVERTEXBUFFERDESC &desc,
+FakeVertexBuffer::FakeVertexBuffer(FakeGraphics &owner, FakeDriver &driver, const D3DVERTEXBUFFERDESC &desc,
                                    DWORD stride)
     : FakeGraphics::Object(owner, static_cast<IDirect3DVertexBuffer7 *>(this), "vb"), driver_(driver), desc_(desc),
       memory_(static_cast<size_t>(desc.dwNumVertices) * stride, 0)

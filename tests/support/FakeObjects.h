@@ -10,7 +10,7 @@
 
 class FakeDirectDraw final : public IDirectDraw7, public FakeGraphics::Object {
 public:
-    FakeDirectDraw(FakeGraphics &graphics, FakeDriverSpec &driver);
+    FakeDirectDraw(FakeGraphics &graphics, FakeDriver &driver);
 
     HRESULT QueryInterface(REFIID iid, void **object) override;
     uint32_t AddRef() override { return ++references_; }
@@ -25,7 +25,7 @@ public:
     HRESULT GetDeviceIdentifier(DDDEVICEIDENTIFIER2 *identifier, DWORD flags) override;
     HRESULT GetDisplayMode(DDSURFACEDESC2 *mode) override;
 
-    FakeDriverSpec &driver;
+    FakeDriver &driver;
     IDirect3D7 *direct3D() { return &direct3D_; }
 
 private:
@@ -53,7 +53,7 @@ private:
         FakeDirectDraw &owner_;
     };
 
-    const FakeDeviceSpec *DeviceSpec(REFCLSID guid) const;
+    const FakeDevice *DeviceDescription(REFCLSID guid) const;
 
     Direct3D direct3D_;
     uint32_t references_ = 1;
@@ -66,7 +66,7 @@ private:
 class FakeSurface final : public IDirectDrawSurface7, public FakeGraphics::Object {
 public:
     // kind: primary, backbuffer, zbuffer, rendertarget, texture or system.
-    FakeSurface(FakeGraphics &graphics, FakeDriverSpec &driver, const std::string &kind, const DDSURFACEDESC2 &desc,
+    FakeSurface(FakeGraphics &graphics, FakeDriver &driver, const std::string &kind, const DDSURFACEDESC2 &desc,
                 FakeSurface *root);
     ~FakeSurface() override;
 
@@ -94,7 +94,7 @@ public:
     void MarkLost();
 
 private:
-    FakeDriverSpec &driver_;
+    FakeDriver &driver_;
     std::string kind_;
     DDSURFACEDESC2 desc_;
     FakeSurface *root_;
@@ -111,7 +111,7 @@ private:
 
 class FakeVertexBuffer final : public IDirect3DVertexBuffer7, public FakeGraphics::Object {
 public:
-    FakeVertexBuffer(FakeGraphics &graphics, FakeDriverSpec &driver, const D3DVERTEXBUFFERDESC &desc, DWORD stride);
+    FakeVertexBuffer(FakeGraphics &graphics, FakeDriver &driver, const D3DVERTEXBUFFERDESC &desc, DWORD stride);
 
     HRESULT QueryInterface(REFIID iid, void **object) override;
     uint32_t AddRef() override { return ++references_; }
@@ -127,7 +127,7 @@ public:
     const std::vector<uint8_t> &vertices() const { return memory_; }
 
 private:
-    FakeDriverSpec &driver_;
+    FakeDriver &driver_;
     D3DVERTEXBUFFERDESC desc_;
     uint32_t references_ = 1;
     std::vector<uint8_t> memory_;

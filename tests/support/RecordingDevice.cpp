@@ -24,9 +24,9 @@ std::string Failed(HRESULT result)
 
 } // namespace
 
-RecordingDevice::RecordingDevice(FakeGraphics &graphics, FakeDirectDraw &owner, const FakeDeviceSpec &spec,
+RecordingDevice::RecordingDevice(FakeGraphics &graphics, FakeDirectDraw &owner, const FakeDevice &description,
                                  FakeSurface *target)
-    : FakeGraphics::Object(graphics, static_cast<IDirect3DDevice7 *>(this), "device"), owner_(owner), driver_(owner.driver), spec_(spec), target_(target)
+    : FakeGraphics::Object(graphics, static_cast<IDirect3DDevice7 *>(this), "device"), owner_(owner), driver_(owner.driver), description_(description), target_(target)
 {
     graphics.Register(this);
     graphics.DeviceCreated(this);
@@ -118,7 +118,7 @@ HRESULT RecordingDevice::GetCaps(D3DDEVICEDESC7 *desc)
     if (desc == nullptr)
         return DDERR_INVALIDPARAMS;
     graphics.log.Add("GetCaps()");
-    *desc = spec_.desc;
+    *desc = description_.desc;
     return D3D_OK;
 }
 
@@ -128,7 +128,7 @@ HRESULT RecordingDevice::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callba
     if (Fails(FakeStep::EnumTextureFormats, "EnumTextureFormats()", &result))
         return result;
     graphics.log.Add("EnumTextureFormats()");
-    for (DDPIXELFORMAT format : spec_.textureFormats)
+    for (DDPIXELFORMAT format : description_.textureFormats)
         if (callback(&format, context) == D3DENUMRET_CANCEL)
             break;
     return D3D_OK;
