@@ -33,9 +33,9 @@ std::vector<DWORD> ModeWidths(const DriverRecord &record)
     return widths;
 }
 
-uint32_t EnumerateWith(FakeDeviceSpec device)
+uint32_t EnumerateWith(FakeDevice device)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
+    FakeDriver driver = FakeDriver::Primary();
     driver.devices = {std::move(device)};
     FakeGraphics graphics({driver});
     EnumerateDevices();
@@ -67,9 +67,9 @@ TEST(DeviceTable, ListsTheCapablePrimaryDeviceWithItsThirtyTwoBitModesAndFormats
 
 TEST(DeviceTable, PrimaryRecordsAreNamedAfterTheDeviceAndSecondaryOnesAfterTheAdapter)
 {
-    FakeDriverSpec primary = FakeDriverSpec::Primary();
+    FakeDriver primary = FakeDriver::Primary();
     primary.devices[0].name = std::string(50, 'D');
-    FakeDriverSpec secondary = FakeDriverSpec::Secondary(kSecondAdapter, "Second Adapter " + std::string(40, 'S'));
+    FakeDriver secondary = FakeDriver::Secondary(kSecondAdapter, "Second Adapter " + std::string(40, 'S'));
     FakeGraphics graphics({primary, secondary});
     EnumerateDevices();
     ASSERT_EQ(DeviceCount, 2u);
@@ -83,25 +83,25 @@ namespace {
 
 struct Rejection {
     const char *rule;
-    std::function<void(FakeDeviceSpec &)> spoil;
+    std::function<void(FakeDevice &)> spoil;
 };
 
 const Rejection kRejections[] = {
-    {"software only", [](FakeDeviceSpec &d) { d.desc.dwDevCaps = 0; }},
-    {"no directional lights", [](FakeDeviceSpec &d) { d.desc.dwVertexProcessingCaps = D3DVTXPCAPS_POSITIONALLIGHTS; }},
-    {"no positional lights", [](FakeDeviceSpec &d) { d.desc.dwVertexProcessingCaps = D3DVTXPCAPS_DIRECTIONALLIGHTS; }},
-    {"no culling", [](FakeDeviceSpec &d) { d.desc.dpcTriCaps.dwMiscCaps = D3DPMISCCAPS_MASKZ; }},
-    {"neither dither nor subpixel", [](FakeDeviceSpec &d) { d.desc.dpcTriCaps.dwRasterCaps = D3DPRASTERCAPS_ZTEST; }},
-    {"no usable depth test", [](FakeDeviceSpec &d) { d.desc.dpcTriCaps.dwZCmpCaps = D3DPCMPCAPS_NEVER | D3DPCMPCAPS_EQUAL; }},
-    {"no usable destination blend", [](FakeDeviceSpec &d) { d.desc.dpcTriCaps.dwDestBlendCaps = D3DPBLENDCAPS_ZERO; }},
-    {"no flat shading", [](FakeDeviceSpec &d) { d.desc.dpcTriCaps.dwShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB; }},
-    {"no perspective textures", [](FakeDeviceSpec &d) { d.desc.dpcTriCaps.dwTextureCaps = D3DPTEXTURECAPS_POW2; }},
-    {"square textures only", [](FakeDeviceSpec &d) { d.desc.dpcTriCaps.dwTextureCaps |= D3DPTEXTURECAPS_SQUAREONLY; }},
-    {"no usable texture operation", [](FakeDeviceSpec &d) { d.desc.dwTextureOpCaps = D3DTEXOPCAPS_SELECTARG1; }},
-    {"one texture at a time", [](FakeDeviceSpec &d) { d.desc.wMaxSimultaneousTextures = 1; }},
+    {"software only", [](FakeDevice &d) { d.desc.dwDevCaps = 0; }},
+    {"no directional lights", [](FakeDevice &d) { d.desc.dwVertexProcessingCaps = D3DVTXPCAPS_POSITIONALLIGHTS; }},
+    {"no positional lights", [](FakeDevice &d) { d.desc.dwVertexProcessingCaps = D3DVTXPCAPS_DIRECTIONALLIGHTS; }},
+    {"no culling", [](FakeDevice &d) { d.desc.dpcTriCaps.dwMiscCaps = D3DPMISCCAPS_MASKZ; }},
+    {"neither dither nor subpixel", [](FakeDevice &d) { d.desc.dpcTriCaps.dwRasterCaps = D3DPRASTERCAPS_ZTEST; }},
+    {"no usable depth test", [](FakeDevice &d) { d.desc.dpcTriCaps.dwZCmpCaps = D3DPCMPCAPS_NEVER | D3DPCMPCAPS_EQUAL; }},
+    {"no usable destination blend", [](FakeDevice &d) { d.desc.dpcTriCaps.dwDestBlendCaps = D3DPBLENDCAPS_ZERO; }},
+    {"no flat shading", [](FakeDevice &d) { d.desc.dpcTriCaps.dwShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB; }},
+    {"no perspective textures", [](FakeDevice &d) { d.desc.dpcTriCaps.dwTextureCaps = D3DPTEXTURECAPS_POW2; }},
+    {"square textures only", [](FakeDevice &d) { d.desc.dpcTriCaps.dwTextureCaps |= D3DPTEXTURECAPS_SQUAREONLY; }},
+    {"no usable texture operation", [](FakeDevice &d) { d.desc.dwTextureOpCaps = D3DTEXOPCAPS_SELECTARG1; }},
+    {"one texture at a time", [](FakeDevice &d) { d.desc.wMaxSimultaneousTextures = 1; }},
     {"only an alpha format at 32 bits",
-     [](FakeDeviceSpec &d) { d.textureFormats = {FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u)}; }},
-    {"no 32-bit rendering", [](FakeDeviceSpec &d) { d.desc.dwDeviceRenderBitDepth = DDBD_16 | DDBD_24; }},
+     [](FakeDevice &d) { d.textureFormats = {FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u)}; }},
+    {"no 32-bit rendering", [](FakeDevice &d) { d.desc.dwDeviceRenderBitDepth = DDBD_16 | DDBD_24; }},
 };
 
 } // namespace
@@ -109,23 +109,23 @@ const Rejection kRejections[] = {
 TEST(DeviceTable, EachCapabilityRuleRejectsADevice)
 {
     for (const Rejection &rejection : kRejections) {
-        FakeDeviceSpec device = FakeDeviceSpec::Capable();
+        FakeDevice device = FakeDevice::Capable();
         rejection.spoil(device);
         EXPECT_EQ(EnumerateWith(device), 0u) << rejection.rule;
     }
-    FakeDeviceSpec rasterOnly = FakeDeviceSpec::Capable();
+    FakeDevice rasterOnly = FakeDevice::Capable();
     rasterOnly.desc.dwDevCaps = D3DDEVCAPS_HWRASTERIZATION;
     EXPECT_EQ(EnumerateWith(rasterOnly), 1u) << "either hardware flag will do on the primary driver";
-    FakeDeviceSpec noSourceBlend = FakeDeviceSpec::Capable();
+    FakeDevice noSourceBlend = FakeDevice::Capable();
     noSourceBlend.desc.dpcTriCaps.dwSrcBlendCaps = 0;
     EXPECT_EQ(EnumerateWith(noSourceBlend), 1u) << "source blending is not tested";
 }
 
 TEST(DeviceTable, ASecondaryAdapterNeedsHardwareRasterization)
 {
-    FakeDriverSpec secondary = FakeDriverSpec::Secondary(kSecondAdapter, "Second Adapter");
+    FakeDriver secondary = FakeDriver::Secondary(kSecondAdapter, "Second Adapter");
     secondary.devices[0].desc.dwDevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-    FakeDriverSpec primary = FakeDriverSpec::Primary();
+    FakeDriver primary = FakeDriver::Primary();
     primary.devices[0].desc.dwDevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
     FakeGraphics graphics({primary, secondary});
     EnumerateDevices();
@@ -134,7 +134,7 @@ TEST(DeviceTable, ASecondaryAdapterNeedsHardwareRasterization)
 
 TEST(DeviceTable, SixteenAndTwentyFourBitModesAreNeverListed)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
+    FakeDriver driver = FakeDriver::Primary();
     driver.modes = {FakeMode(640, 480, 16), FakeMode(800, 600, 24), FakeMode(1024, 768, 32)};
     FakeGraphics graphics({driver});
     EnumerateDevices();
@@ -150,7 +150,7 @@ TEST(DeviceTable, ADriverOrDeviceThatFailsAStepIsSkipped)
 {
     for (FakeStep step : {FakeStep::CreateDirectDraw, FakeStep::QueryDirect3D, FakeStep::CreatePrimary,
                           FakeStep::CreateDevice}) {
-        FakeGraphics graphics({FakeDriverSpec::Primary(), FakeDriverSpec::Secondary(kSecondAdapter, "Second Adapter")});
+        FakeGraphics graphics({FakeDriver::Primary(), FakeDriver::Secondary(kSecondAdapter, "Second Adapter")});
         graphics.drivers[0].failures.Fail(step);
         EnumerateDevices();
         EXPECT_THAT(ListedNames(), ElementsAre("Second Adapter")) << static_cast<int>(step);
@@ -160,9 +160,9 @@ TEST(DeviceTable, ADriverOrDeviceThatFailsAStepIsSkipped)
 
 TEST(DeviceTable, AnIdentifierThatCannotBeReadEndsThatDriversIdentifiersButKeepsItsDevices)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
-    driver.devices.push_back(FakeDeviceSpec::Capable("Second Device"));
-    driver.devices.push_back(FakeDeviceSpec::Capable("Third Device"));
+    FakeDriver driver = FakeDriver::Primary();
+    driver.devices.push_back(FakeDevice::Capable("Second Device"));
+    driver.devices.push_back(FakeDevice::Capable("Third Device"));
     driver.failures.Fail(FakeStep::GetDeviceIdentifier, 2);
     FakeGraphics graphics({driver});
     EnumerateDevices();
@@ -176,8 +176,8 @@ TEST(DeviceTable, AnIdentifierThatCannotBeReadEndsThatDriversIdentifiersButKeeps
 
 TEST(DeviceTable, NothingIsWrittenPastTheTablesCapacities)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
-    driver.devices.assign(kMaxDrivers + 3, FakeDeviceSpec::Capable());
+    FakeDriver driver = FakeDriver::Primary();
+    driver.devices.assign(kMaxDrivers + 3, FakeDevice::Capable());
     driver.modes.clear();
     for (DWORD i = 0; i < kMaxDisplayModes + 40; ++i)
         driver.modes.push_back(FakeMode(320 + i, 240, 32));

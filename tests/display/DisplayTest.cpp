@@ -139,7 +139,7 @@ TEST_F(StartDisplayTest, ASavedIndexOutsideItsListShowsTheDialog)
 
 TEST_F(StartDisplayTest, NoCompatibleDeviceIsError15)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
+    FakeDriver driver = FakeDriver::Primary();
     driver.devices[0].desc.dwDevCaps = 0;
     UseDrivers({driver});
     EXPECT_EQ(StartDisplay(), StartupError::NoCompatibleDevice);
@@ -170,7 +170,7 @@ TEST_F(StartDisplayTest, EachFailingStepGivesItsCode)
         {FakeStep::SetViewport, 1, StartupError::Viewport},
     };
     for (const Case &c : cases) {
-        UseDrivers({FakeDriverSpec::Primary()});
+        UseDrivers({FakeDriver::Primary()});
         graphics->Fail(c.step, c.call);
         TheEngine.ZBufferFormat = {};
         TheEngine.TextureFormat = {};
@@ -181,7 +181,7 @@ TEST_F(StartDisplayTest, EachFailingStepGivesItsCode)
 
 TEST_F(StartDisplayTest, ADeviceWithoutTwentyFourOrThirtyTwoBitDepthIsError18)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
+    FakeDriver driver = FakeDriver::Primary();
     driver.devices[0].desc.dwDeviceZBufferBitDepth = DDBD_16;
     UseDrivers({driver});
     EXPECT_EQ(StartDisplay(), StartupError::ZBufferFormatChoice);
@@ -189,7 +189,7 @@ TEST_F(StartDisplayTest, ADeviceWithoutTwentyFourOrThirtyTwoBitDepthIsError18)
 
 TEST_F(StartDisplayTest, TwentyFourBitDepthTakesTheFirstFormatOfAtLeastTwentyFourBits)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
+    FakeDriver driver = FakeDriver::Primary();
     driver.devices[0].desc.dwDeviceZBufferBitDepth = DDBD_16 | DDBD_24;
     driver.devices[0].zBufferFormats = {FakeDepthFormat(16), FakeDepthFormat(32, 8), FakeDepthFormat(24)};
     UseDrivers({driver});
@@ -206,7 +206,7 @@ TEST_F(StartDisplayTest, RenderTargetsThatCannotBeMadeGiveAWarningAndANormalStar
     };
     for (Case c : {Case{FakeStep::CreateRenderTarget, 1}, Case{FakeStep::CreateRenderTarget, 2},
                    Case{FakeStep::CreateZBuffer, 2}, Case{FakeStep::AddAttachedSurface, 2}}) {
-        UseDrivers({FakeDriverSpec::Primary()});
+        UseDrivers({FakeDriver::Primary()});
         graphics->Fail(c.step, c.call);
         testing::internal::CaptureStderr();
         EXPECT_EQ(StartDisplay(), StartupError::None);

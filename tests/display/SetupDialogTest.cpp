@@ -20,9 +20,9 @@ using testing::ElementsAre;
 
 namespace {
 
-FakeDeviceSpec RasterOnlyDevice()
+FakeDevice RasterOnlyDevice()
 {
-    FakeDeviceSpec device = FakeDeviceSpec::Capable("Raster HAL");
+    FakeDevice device = FakeDevice::Capable("Raster HAL");
     device.desc.dwDevCaps = D3DDEVCAPS_HWRASTERIZATION;
     device.desc.deviceGUID = IID_IDirect3DHALDevice;
     return device;
@@ -49,12 +49,12 @@ protected:
         TheEngine.Height = 600;
         TheEngine.BitsPerPixel = 32;
         TheEngine.Window = nullptr;
-        Enumerate({FakeDriverSpec::Primary()});
+        Enumerate({FakeDriver::Primary()});
     }
 
     void TearDown() override { SetDialogPresenterForTesting({}); }
 
-    static void Enumerate(std::vector<FakeDriverSpec> drivers)
+    static void Enumerate(std::vector<FakeDriver> drivers)
     {
         FakeGraphics graphics(std::move(drivers));
         EnumerateDevices();
@@ -85,8 +85,8 @@ protected:
 
 TEST_F(SetupDialog, FirstRunPreselectsTheHardwareDeviceTheHostsModeAndTheLastFormat)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
-    driver.devices = {RasterOnlyDevice(), FakeDeviceSpec::Capable()};
+    FakeDriver driver = FakeDriver::Primary();
+    driver.devices = {RasterOnlyDevice(), FakeDevice::Capable()};
     Enumerate({driver});
     Open([](DialogSession &session) {
         EXPECT_THAT(session.Items(kDeviceList),
@@ -109,8 +109,8 @@ TEST_F(SetupDialog, FirstRunPreselectsTheHardwareDeviceTheHostsModeAndTheLastFor
 
 TEST_F(SetupDialog, SavedChoicesArePreselectedExceptPrioritySoundAndAntialiasing)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
-    driver.devices = {FakeDeviceSpec::Capable(), RasterOnlyDevice()};
+    FakeDriver driver = FakeDriver::Primary();
+    driver.devices = {FakeDevice::Capable(), RasterOnlyDevice()};
     driver.devices[1].textureFormats.push_back(FakeRgbFormat(32, 0xFF, 0xFF00, 0xFF0000, 0));
     Enumerate({driver});
     Save({1024, 768, 32, 0, 1, 1, HIGH_PRIORITY_CLASS, 1, 2, 0});
@@ -128,8 +128,8 @@ TEST_F(SetupDialog, SavedChoicesArePreselectedExceptPrioritySoundAndAntialiasing
 
 TEST_F(SetupDialog, AnisotropyIsOfferedOnlyWhenEveryDeviceHasIt)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
-    driver.devices = {FakeDeviceSpec::Capable(), RasterOnlyDevice()};
+    FakeDriver driver = FakeDriver::Primary();
+    driver.devices = {FakeDevice::Capable(), RasterOnlyDevice()};
     driver.devices[1].desc.dpcTriCaps.dwRasterCaps &= ~(D3DPRASTERCAPS_ANISOTROPY | D3DPRASTERCAPS_ANTIALIASSORTINDEPENDENT);
     Enumerate({driver});
     Save({800, 600, 32, 0, 3, 0, NORMAL_PRIORITY_CLASS, 0, 0, 0});
@@ -146,7 +146,7 @@ TEST_F(SetupDialog, AnisotropyIsOfferedOnlyWhenEveryDeviceHasIt)
 
 TEST_F(SetupDialog, OnlyTheClassicModeSizesAreOffered)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
+    FakeDriver driver = FakeDriver::Primary();
     driver.modes = {FakeMode(640, 480, 32), FakeMode(1152, 864, 32), FakeMode(1280, 1024, 32),
                     FakeMode(1600, 1200, 32), FakeMode(320, 240, 32)};
     Enumerate({driver});
@@ -160,8 +160,8 @@ TEST_F(SetupDialog, OnlyTheClassicModeSizesAreOffered)
 
 TEST_F(SetupDialog, OkTakesAndSavesEveryChoice)
 {
-    FakeDriverSpec driver = FakeDriverSpec::Primary();
-    driver.devices = {FakeDeviceSpec::Capable(), RasterOnlyDevice()};
+    FakeDriver driver = FakeDriver::Primary();
+    driver.devices = {FakeDevice::Capable(), RasterOnlyDevice()};
     Enumerate({driver});
     Open([](DialogSession &session) {
         session.SelectItemData(kDeviceList, 0);
@@ -204,8 +204,8 @@ TEST_F(SetupDialog, OkTakesAndSavesEveryChoice)
 
 TEST_F(SetupDialog, PickingAnotherDeviceListsThatDevicesModesAndFormats)
 {
-    FakeDriverSpec first = FakeDriverSpec::Primary();
-    FakeDriverSpec second = FakeDriverSpec::Secondary({9, 9, 9, {9}}, "Second Adapter");
+    FakeDriver first = FakeDriver::Primary();
+    FakeDriver second = FakeDriver::Secondary({9, 9, 9, {9}}, "Second Adapter");
     second.modes = {FakeMode(320, 240, 32), FakeMode(800, 600, 32)};
     second.devices[0].textureFormats = {FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0),
                                         FakeRgbFormat(32, 0x3FF00000, 0xFFC00, 0x3FF, 0)};
@@ -225,9 +225,9 @@ TEST_F(SetupDialog, PickingAnotherDeviceListsThatDevicesModesAndFormats)
 
 TEST_F(SetupDialog, OkWithAnEmptyModeListWaitsAndEscapeDoesNothing)
 {
-    FakeDriverSpec first = FakeDriverSpec::Primary();
+    FakeDriver first = FakeDriver::Primary();
     first.modes = {FakeMode(1152, 864, 32)};
-    FakeDriverSpec second = FakeDriverSpec::Secondary({9, 9, 9, {9}}, "Second Adapter");
+    FakeDriver second = FakeDriver::Secondary({9, 9, 9, {9}}, "Second Adapter");
     Enumerate({first, second});
     Open([](DialogSession &session) {
         EXPECT_TRUE(session.Items(kModeList).empty());

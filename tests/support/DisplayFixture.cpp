@@ -23,7 +23,7 @@ void DisplayFixture::SetUp()
     TheEngine.BitsPerPixel = config.BitsPerPixel;
     TheEngine.TextureDepth = config.BitsPerPixel;
     TheEngine.ZBufferDepth = config.BitsPerPixel;
-    UseDrivers({FakeDriverSpec::Primary()});
+    UseDrivers({FakeDriver::Primary()});
     AnswerDialog();
     CreateEngineWindow();
 }
@@ -34,7 +34,7 @@ void DisplayFixture::TearDown()
     BASS_Free();
 }
 
-void DisplayFixture::UseDrivers(std::vector<FakeDriverSpec> drivers)
+void DisplayFixture::UseDrivers(std::vector<FakeDriver> drivers)
 {
     graphics.reset();
     graphics = std::make_unique<FakeGraphics>(std::move(drivers));

@@ -32,7 +32,7 @@ protected:
     void TearDown() override;
 
     // Installs fake drivers (replacing earlier ones).
-    void UseDrivers(std::vector<FakeDriverSpec> drivers);
+    void UseDrivers(std::vector<FakeDriver> drivers);
     // Acts as the user whenever the setup dialog opens (accepting its
     // preselection when the script leaves it open); counts the openings.
     void AnswerDialog(std::function<void(DialogSession &)> script = {});
