@@ -114,10 +114,18 @@ TEST_F(WindowPresent, FullScreenFillsTheDesktopWithTheScaledFrame)
     Settle(321);
     int width = 0, height = 0;
     ASSERT_TRUE(XWindowSize(window.sdl, &width, &height));
-    ASSERT_EQ(width, 1024); // the whole screen of the test's X server
-    ASSERT_EQ(height, 768);
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    ASSERT_EQ(width, desktop.w); // the whole screen of the test's X server
+    ASSERT_EQ(height, desktop.h);
     Present();
     Settle();
-    EXPECT_EQ(WindowPixel(width / 2, 2), 0xFF0000u);
-    EXPECT_EQ(WindowPixel(width / 2, height - 3), 0x0000FFu);
+    // The 320x240 frame scaled to fit the screen, bars where the aspects differ.
+    PresentRect picture = LetterboxRect(width, height, 320, 240);
+    int middle = picture.x + picture.width / 2;
+    EXPECT_EQ(WindowPixel(middle, picture.y + 2), 0xFF0000u);
+    EXPECT_EQ(WindowPixel(middle, picture.y + picture.height - 3), 0x0000FFu);
+    if (picture.y > 0) {
+        EXPECT_EQ(WindowPixel(middle, picture.y / 2), 0x000000u);
+    }
 }
