@@ -1,48 +1,27 @@
 #include "platform/d3d/GlFormats.h"
 
+#include "platform/d3d/PixelFormat.h"
+
 namespace {
 
-constexpr DDPIXELFORMAT Rgb(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha)
-{
-    DDPIXELFORMAT format{};
-    format.dwSize = sizeof(DDPIXELFORMAT);
-    format.dwFlags = DDPF_RGB | (alpha != 0 ? DDPF_ALPHAPIXELS : 0);
-    format.dwRGBBitCount = bits;
-    format.dwRBitMask = red;
-    format.dwGBitMask = green;
-    format.dwBBitMask = blue;
-    format.dwRGBAlphaBitMask = alpha;
-    return format;
-}
 
-constexpr DDPIXELFORMAT Depth(DWORD bits, DWORD depthMask, DWORD stencilBits, DWORD stencilMask)
-{
-    DDPIXELFORMAT format{};
-    format.dwSize = sizeof(DDPIXELFORMAT);
-    format.dwFlags = DDPF_ZBUFFER | (stencilBits != 0 ? DDPF_STENCILBUFFER : 0);
-    format.dwZBufferBitDepth = bits;
-    format.dwStencilBitDepth = stencilBits;
-    format.dwZBitMask = depthMask;
-    format.dwStencilBitMask = stencilMask;
-    return format;
-}
 
 // 16-bit formats and formats with alpha come first: the engine takes 32-bit
 // formats without alpha only, so the others are there for it to pass over.
 const ColorFormat kTextureFormats[] = {
-    {Rgb(16, 0xF800, 0x07E0, 0x001F, 0), GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
-    {Rgb(16, 0x7C00, 0x03E0, 0x001F, 0), GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2},
-    {Rgb(16, 0x7C00, 0x03E0, 0x001F, 0x8000), GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2},
-    {Rgb(16, 0x0F00, 0x00F0, 0x000F, 0xF000), GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2},
-    {Rgb(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u), GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
-    {Rgb(32, 0xFF0000, 0xFF00, 0xFF, 0), GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
+    {RgbPixelFormat(16, 0xF800, 0x07E0, 0x001F, 0), GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+    {RgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F, 0), GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2},
+    {RgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000), GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2},
+    {RgbPixelFormat(16, 0x0F00, 0x00F0, 0x000F, 0xF000), GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2},
+    {RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u), GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
+    {RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0), GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
 };
 
 const DepthFormat kDepthFormats[] = {
-    {Depth(16, 0xFFFF, 0, 0), GL_DEPTH_COMPONENT16, false},
-    {Depth(24, 0xFFFFFF, 0, 0), GL_DEPTH_COMPONENT24, false},
-    {Depth(32, 0xFFFFFFFFu, 0, 0), GL_DEPTH_COMPONENT32F, false},
-    {Depth(32, 0x00FFFFFF, 8, 0xFF000000u), GL_DEPTH24_STENCIL8, true},
+    {DepthPixelFormat(16, 0xFFFF, 0, 0), GL_DEPTH_COMPONENT16, false},
+    {DepthPixelFormat(24, 0xFFFFFF, 0, 0), GL_DEPTH_COMPONENT24, false},
+    {DepthPixelFormat(32, 0xFFFFFFFFu, 0, 0), GL_DEPTH_COMPONENT32F, false},
+    {DepthPixelFormat(32, 0x00FFFFFF, 8, 0xFF000000u), GL_DEPTH24_STENCIL8, true},
 };
 
 bool SameColor(const DDPIXELFORMAT &a, const DDPIXELFORMAT &b)

@@ -1,23 +1,12 @@
 #include "platform/d3dx/D3DX.h"
 
+#include "platform/d3d/PixelFormat.h"
 #include "platform/d3dx/D3DXImage.h"
 
 #include <algorithm>
 
 namespace {
 
-DDPIXELFORMAT Rgb(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha)
-{
-    DDPIXELFORMAT format{};
-    format.dwSize = sizeof format;
-    format.dwFlags = DDPF_RGB | (alpha != 0 ? DDPF_ALPHAPIXELS : 0);
-    format.dwRGBBitCount = bits;
-    format.dwRBitMask = red;
-    format.dwGBitMask = green;
-    format.dwBBitMask = blue;
-    format.dwRGBAlphaBitMask = alpha;
-    return format;
-}
 
 struct KnownFormat {
     D3DX_SURFACEFORMAT format;
@@ -25,12 +14,12 @@ struct KnownFormat {
 };
 
 const KnownFormat kFormats[] = {
-    {D3DX_SF_A8R8G8B8, Rgb(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u)},
-    {D3DX_SF_X8R8G8B8, Rgb(32, 0xFF0000, 0xFF00, 0xFF, 0)},
-    {D3DX_SF_R5G6B5, Rgb(16, 0xF800, 0x07E0, 0x001F, 0)},
-    {D3DX_SF_X1R5G5B5, Rgb(16, 0x7C00, 0x03E0, 0x001F, 0)},
-    {D3DX_SF_A1R5G5B5, Rgb(16, 0x7C00, 0x03E0, 0x001F, 0x8000)},
-    {D3DX_SF_A4R4G4B4, Rgb(16, 0x0F00, 0x00F0, 0x000F, 0xF000)},
+    {D3DX_SF_A8R8G8B8, RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u)},
+    {D3DX_SF_X8R8G8B8, RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0)},
+    {D3DX_SF_R5G6B5, RgbPixelFormat(16, 0xF800, 0x07E0, 0x001F, 0)},
+    {D3DX_SF_X1R5G5B5, RgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F, 0)},
+    {D3DX_SF_A1R5G5B5, RgbPixelFormat(16, 0x7C00, 0x03E0, 0x001F, 0x8000)},
+    {D3DX_SF_A4R4G4B4, RgbPixelFormat(16, 0x0F00, 0x00F0, 0x000F, 0xF000)},
 };
 
 bool SameFormat(const DDPIXELFORMAT &a, const DDPIXELFORMAT &b)

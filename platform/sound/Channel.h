@@ -23,7 +23,11 @@ public:
     virtual DWORD Position() const = 0;
     virtual bool SetPosition(DWORD position) = 0;
     // Called by a play request: a channel that has run to its end starts over.
-    virtual void Rewind() = 0;
+    void Rewind()
+    {
+        if (finished)
+            SetPosition(0);
+    }
 
     bool playing = false;
     bool finished = false;

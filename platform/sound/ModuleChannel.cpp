@@ -44,12 +44,6 @@ public:
         return true;
     }
 
-    void Rewind() override
-    {
-        if (finished)
-            SetPosition(0);
-    }
-
 private:
     openmpt_module *module_;
     int outputRate_;

@@ -101,12 +101,6 @@ public:
         return true;
     }
 
-    void Rewind() override
-    {
-        if (finished)
-            SetPosition(0);
-    }
-
 private:
     // The last byte position below the error value 0xFFFFFFFF.
     static constexpr uint64_t kLargestPosition = 0xFFFFFFFCu;

@@ -159,15 +159,15 @@ TEST(FakeGraphics, EachStepFailsOnDemandWithTheResultAsked)
              IDirectDrawSurface7 *s;
              return d.directDraw->CreateSurface(&desc, &s, nullptr); }},
         {FakeStep::CreateRenderTarget, [](FakeDisplay &d) {
-             DDSURFACEDESC2 desc = SurfaceDesc(0x7000, 512, 512, FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
+             DDSURFACEDESC2 desc = SurfaceDesc(0x7000, 512, 512, RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
              IDirectDrawSurface7 *s;
              return d.directDraw->CreateSurface(&desc, &s, nullptr); }},
         {FakeStep::CreateTexture, [](FakeDisplay &d) {
-             DDSURFACEDESC2 desc = SurfaceDesc(DDSCAPS_TEXTURE, 64, 64, FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
+             DDSURFACEDESC2 desc = SurfaceDesc(DDSCAPS_TEXTURE, 64, 64, RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
              IDirectDrawSurface7 *s;
              return d.directDraw->CreateSurface(&desc, &s, nullptr); }},
         {FakeStep::CreateSystemMemorySurface, [](FakeDisplay &d) {
-             DDSURFACEDESC2 desc = SurfaceDesc(0x1800, 64, 64, FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
+             DDSURFACEDESC2 desc = SurfaceDesc(0x1800, 64, 64, RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
              IDirectDrawSurface7 *s;
              return d.directDraw->CreateSurface(&desc, &s, nullptr); }},
         {FakeStep::GetAttachedSurface, [](FakeDisplay &d) { DDSCAPS2 c{DDSCAPS_BACKBUFFER, 0, 0, 0}; IDirectDrawSurface7 *s; return d.primary->GetAttachedSurface(&c, &s); }},
@@ -214,7 +214,7 @@ TEST(FakeGraphics, ANamedCallFailsAloneAndDriverFailuresStayOnTheirDriver)
     graphics.Fail(FakeStep::CreateRenderTarget, 2);
     graphics.drivers[1].failures.Fail(FakeStep::GetDeviceIdentifier);
     FakeDisplay display = graphics.StartDisplay();
-    DDSURFACEDESC2 desc = SurfaceDesc(0x7000, 512, 512, FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
+    DDSURFACEDESC2 desc = SurfaceDesc(0x7000, 512, 512, RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
     IDirectDrawSurface7 *first = nullptr, *second = nullptr, *third = nullptr;
     EXPECT_EQ(display.directDraw->CreateSurface(&desc, &first, nullptr), DD_OK);
     EXPECT_EQ(display.directDraw->CreateSurface(&desc, &second, nullptr), DDERR_GENERIC);
@@ -273,7 +273,7 @@ TEST(FakeGraphics, D3DXRoundsToTheFakeDevicesRulesAndLoadsThroughLocks)
     EXPECT_EQ(width, 8u);
     EXPECT_EQ(height, 8u);
     EXPECT_EQ(mips, 4u);
-    DDSURFACEDESC2 desc = SurfaceDesc(0x1800, 16, 16, FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
+    DDSURFACEDESC2 desc = SurfaceDesc(0x1800, 16, 16, RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
     IDirectDrawSurface7 *scratch = nullptr;
     ASSERT_EQ(display.directDraw->CreateSurface(&desc, &scratch, nullptr), DD_OK);
     graphics.log.Clear();

@@ -100,7 +100,7 @@ const Rejection kRejections[] = {
     {"no usable texture operation", [](FakeDevice &d) { d.desc.dwTextureOpCaps = D3DTEXOPCAPS_SELECTARG1; }},
     {"one texture at a time", [](FakeDevice &d) { d.desc.wMaxSimultaneousTextures = 1; }},
     {"only an alpha format at 32 bits",
-     [](FakeDevice &d) { d.textureFormats = {FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u)}; }},
+     [](FakeDevice &d) { d.textureFormats = {RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u)}; }},
     {"no 32-bit rendering", [](FakeDevice &d) { d.desc.dwDeviceRenderBitDepth = DDBD_16 | DDBD_24; }},
 };
 
@@ -181,7 +181,7 @@ TEST(DeviceTable, NothingIsWrittenPastTheTablesCapacities)
     driver.modes.clear();
     for (DWORD i = 0; i < kMaxDisplayModes + 40; ++i)
         driver.modes.push_back(FakeMode(320 + i, 240, 32));
-    driver.devices[0].textureFormats.assign(kMaxTextureFormats + 8, FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
+    driver.devices[0].textureFormats.assign(kMaxTextureFormats + 8, RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0));
     FakeGraphics graphics({driver});
     EnumerateDevices();
     EXPECT_EQ(DeviceCount, static_cast<uint32_t>(kMaxDrivers));
@@ -202,7 +202,7 @@ TEST(DeviceTable, SoundDevicesAreListedInOrder)
 TEST(FormatSearch, TheFirstZBufferOfAtLeastTheWantedDepthIsTaken)
 {
     EngineStateGuard engineState;
-    DDPIXELFORMAT formats[] = {FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0), FakeDepthFormat(16),
+    DDPIXELFORMAT formats[] = {RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0), FakeDepthFormat(16),
                                FakeDepthFormat(32, 8), FakeDepthFormat(24), FakeDepthFormat(32)};
     auto search = [&](uint16_t depth) {
         TheEngine.ZBufferDepth = depth;
@@ -223,10 +223,10 @@ TEST(FormatSearch, TheFirstZBufferOfAtLeastTheWantedDepthIsTaken)
 TEST(FormatSearch, TheTextureFormatMatchIgnoresTheAlphaMask)
 {
     EngineStateGuard engineState;
-    TheEngine.ChosenTextureFormat = FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);
-    DDPIXELFORMAT withAlphaFlag = FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u);
-    DDPIXELFORMAT otherMasks = FakeRgbFormat(32, 0xFF, 0xFF00, 0xFF0000, 0);
-    DDPIXELFORMAT onlyAlphaMaskDiffers = FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);
+    TheEngine.ChosenTextureFormat = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);
+    DDPIXELFORMAT withAlphaFlag = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u);
+    DDPIXELFORMAT otherMasks = RgbPixelFormat(32, 0xFF, 0xFF00, 0xFF0000, 0);
+    DDPIXELFORMAT onlyAlphaMaskDiffers = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);
     onlyAlphaMaskDiffers.dwRGBAlphaBitMask = 0xFF000000u;
     DDPIXELFORMAT found{};
     EXPECT_EQ(MatchTextureFormat(&withAlphaFlag, &found), D3DENUMRET_OK);

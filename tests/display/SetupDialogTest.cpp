@@ -111,7 +111,7 @@ TEST_F(SetupDialog, SavedChoicesArePreselectedExceptPrioritySoundAndAntialiasing
 {
     FakeDriver driver = FakeDriver::Primary();
     driver.devices = {FakeDevice::Capable(), RasterOnlyDevice()};
-    driver.devices[1].textureFormats.push_back(FakeRgbFormat(32, 0xFF, 0xFF00, 0xFF0000, 0));
+    driver.devices[1].textureFormats.push_back(RgbPixelFormat(32, 0xFF, 0xFF00, 0xFF0000, 0));
     Enumerate({driver});
     Save({1024, 768, 32, 0, 1, 1, HIGH_PRIORITY_CLASS, 1, 2, 0});
     Open([](DialogSession &session) {
@@ -207,8 +207,8 @@ TEST_F(SetupDialog, PickingAnotherDeviceListsThatDevicesModesAndFormats)
     FakeDriver first = FakeDriver::Primary();
     FakeDriver second = FakeDriver::Secondary({9, 9, 9, {9}}, "Second Adapter");
     second.modes = {FakeMode(320, 240, 32), FakeMode(800, 600, 32)};
-    second.devices[0].textureFormats = {FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0),
-                                        FakeRgbFormat(32, 0x3FF00000, 0xFFC00, 0x3FF, 0)};
+    second.devices[0].textureFormats = {RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0),
+                                        RgbPixelFormat(32, 0x3FF00000, 0xFFC00, 0x3FF, 0)};
     Enumerate({first, second});
     Open([](DialogSession &session) {
         session.SelectItemData(kDeviceList, 1);

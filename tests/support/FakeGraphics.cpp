@@ -37,35 +37,17 @@ DDSURFACEDESC2 FakeMode(DWORD width, DWORD height, DWORD bitsPerPixel)
     mode.dwWidth = width;
     mode.dwHeight = height;
     mode.lPitch = static_cast<LONG>(width * bitsPerPixel / 8);
-    mode.ddpfPixelFormat = bitsPerPixel == 16 ? FakeRgbFormat(16, 0xF800, 0x07E0, 0x001F, 0)
-                                              : FakeRgbFormat(bitsPerPixel, 0xFF0000, 0xFF00, 0xFF, 0);
+    mode.ddpfPixelFormat = bitsPerPixel == 16 ? RgbPixelFormat(16, 0xF800, 0x07E0, 0x001F, 0)
+                                              : RgbPixelFormat(bitsPerPixel, 0xFF0000, 0xFF00, 0xFF, 0);
     return mode;
 }
 
-DDPIXELFORMAT FakeRgbFormat(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha)
-{
-    DDPIXELFORMAT format{};
-    format.dwSize = sizeof format;
-    format.dwFlags = DDPF_RGB | (alpha != 0 ? DDPF_ALPHAPIXELS : 0);
-    format.dwRGBBitCount = bits;
-    format.dwRBitMask = red;
-    format.dwGBitMask = green;
-    format.dwBBitMask = blue;
-    format.dwRGBAlphaBitMask = alpha;
-    return format;
-}
 
 DDPIXELFORMAT FakeDepthFormat(DWORD bits, DWORD stencilBits)
 {
-    DDPIXELFORMAT format{};
-    format.dwSize = sizeof format;
-    format.dwFlags = DDPF_ZBUFFER | (stencilBits != 0 ? DDPF_STENCILBUFFER : 0);
-    format.dwZBufferBitDepth = bits;
-    format.dwStencilBitDepth = stencilBits;
     DWORD depthBits = bits - stencilBits;
-    format.dwZBitMask = depthBits >= 32 ? 0xFFFFFFFFu : (1u << depthBits) - 1u;
-    format.dwStencilBitMask = stencilBits != 0 ? ~format.dwZBitMask : 0;
-    return format;
+    DWORD depthMask = depthBits >= 32 ? 0xFFFFFFFFu : (1u << depthBits) - 1u;
+    return DepthPixelFormat(bits, depthMask, stencilBits, stencilBits != 0 ? ~depthMask : 0);
 }
 
 FakeDevice FakeDevice::Capable(std::string name)
@@ -98,9 +80,9 @@ FakeDevice FakeDevice::Capable(std::string name)
     d.dwMaxActiveLights = 8;
     d.deviceGUID = IID_IDirect3DTnLHalDevice;
     d.dwVertexProcessingCaps = D3DVTXPCAPS_DIRECTIONALLIGHTS | D3DVTXPCAPS_POSITIONALLIGHTS;
-    device.textureFormats = {FakeRgbFormat(16, 0xF800, 0x07E0, 0x001F, 0),
-                           FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u),
-                           FakeRgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0)};
+    device.textureFormats = {RgbPixelFormat(16, 0xF800, 0x07E0, 0x001F, 0),
+                           RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u),
+                           RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0)};
     device.zBufferFormats = {FakeDepthFormat(16), FakeDepthFormat(24), FakeDepthFormat(32)};
     return device;
 }

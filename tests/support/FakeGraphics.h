@@ -18,6 +18,7 @@
 
 #include "platform/d3d/D3D7.h"
 #include "platform/d3d/DriverProvider.h"
+#include "platform/d3d/PixelFormat.h"
 #include "support/CallLog.h"
 
 #include <map>
@@ -105,9 +106,8 @@ struct FakeDriver {
     static FakeDriver Secondary(const GUID &guid, std::string description);
 };
 
-// Descriptions and formats for descriptions.
+// Display modes and z-buffer formats for fake descriptions.
 DDSURFACEDESC2 FakeMode(DWORD width, DWORD height, DWORD bitsPerPixel);
-DDPIXELFORMAT FakeRgbFormat(DWORD bits, DWORD red, DWORD green, DWORD blue, DWORD alpha);
 DDPIXELFORMAT FakeDepthFormat(DWORD bits, DWORD stencilBits = 0);
 
 class RecordingDevice;
