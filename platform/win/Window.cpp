@@ -17,6 +17,15 @@ bool EnvironmentFlag(const char *name)
     return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
+// Without a named X or Wayland display (or a video driver the user asks SDL
+// for by name) there is no screen to look for: SDL's probing would only print
+// complaints on the way to a driver that draws nowhere.
+bool DisplayNamed()
+{
+    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
+           std::getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 // SDL falls back to video drivers that draw nowhere when there is no display
 // ("offscreen", "dummy"); a window there could never be seen or answered, so
 // such a machine counts as headless.
@@ -80,7 +89,7 @@ bool PlatformVideoInit()
         // Closing the last window is the window procedure's business (WM_CLOSE),
         // not a reason for SDL to ask the whole program to quit.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        bool available = !EnvironmentFlag("VELTRA_HEADLESS") &&
+        bool available = !EnvironmentFlag("VELTRA_HEADLESS") && DisplayNamed() &&
                          SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         if (available && !ShowsOnAScreen(SDL_GetCurrentVideoDriver())) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
