@@ -1,0 +1,31 @@
+// The render pass: objects culled whole by their bounding boxes, opaque
+// surfaces drawn at once, lens flares, then blended surfaces; and the cached
+// device setters every draw goes through.
+#pragma once
+
+#include "scene/Scene.h"
+
+#include <cstdint>
+
+// The most objects the blended pass keeps at once; more are drawn in turns.
+constexpr int kMaxBlendedMeshes = 256;
+
+// Draws the scene as its last update left it, into the current render
+// target. Draws nothing outside the frame bracket; without an active camera
+// it sets the pass's states but draws no geometry.
+void RenderPass(Scene &scene);
+
+// True unless all eight clip-space corners of the object's box lie outside
+// one and the same plane of the camera's view volume.
+bool IsMeshVisible(ObjectNode &object, const CameraNode &camera);
+
+void DrawMeshOpaque(ObjectNode &object);
+void DrawMeshBlended(ObjectNode &object);
+
+// Cached device setters: each skips the device call when the value equals
+// what was last sent (TheEngine.ShadeMode, CurrentMaterial, StageTexture0/1).
+void ApplyShadeMode(uint8_t smooth);
+// A null material sets the texture manager's default material, always.
+void BindMaterial(D3DMATERIAL7 *material);
+// Stages 0 and 1 only; handle 0 unbinds the stage.
+void BindTexture(uint32_t stage, int16_t handle);
