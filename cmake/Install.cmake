@@ -29,6 +29,7 @@ install(FILES
 # The pkg-config file finds the prefix from its own place, so that a copy
 # installed with `cmake --install --prefix` anywhere works.
 file(RELATIVE_PATH VELTRA_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" VELTRA_PC_TO_PREFIX "${VELTRA_PC_TO_PREFIX}")
 configure_file(cmake/VeltraDX7.pc.in ${CMAKE_CURRENT_BINARY_DIR}/VeltraDX7.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VeltraDX7.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -63,9 +63,12 @@ Stage::Stage()
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a temporary folder in " + pattern);
     path_ = pattern;
+    // The name is made before the handler is registered, so that it is
+    // destroyed only after the handler ran at exit.
+    std::string &pending = PendingRemoval();
     static const bool registered = std::atexit(RemovePending) == 0;
     (void)registered;
-    PendingRemoval() = path_;
+    pending = path_;
 }
 
 Stage::~Stage()
