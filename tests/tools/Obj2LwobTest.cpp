@@ -239,6 +239,26 @@ TEST(Triangulate, ConcavePolygonsAreCutIntoEarsThatCoverThemOnce)
     }
 }
 
+TEST(Triangulate, CombOfManyCornersIsCoveredOnce)
+{
+    // 300 teeth one unit wide and ten high on a bar one unit high.
+    std::vector<Point3> comb = {{0, 0, 0}, {600, 0, 0}, {600, 1, 0}, {599, 1, 0}};
+    for (int tooth = 299; tooth >= 0; --tooth) {
+        const float x = static_cast<float>(2 * tooth);
+        for (Point3 corner : {Point3{x + 1, 11, 0}, Point3{x, 11, 0}, Point3{x, 1, 0}, Point3{x - 1, 1, 0}})
+            if (corner.x >= 0)
+                comb.push_back(corner);
+    }
+    const std::vector<CornerTriangle> triangles = Triangulate(comb);
+    ASSERT_EQ(triangles.size(), comb.size() - 2);
+    double sum = 0;
+    for (const CornerTriangle &t : triangles) {
+        EXPECT_GE(Turn(comb, t, 2), 0);
+        sum += Turn(comb, t, 2);
+    }
+    EXPECT_NEAR(sum, 2 * (600.0 + 300 * 10), 1e-6);
+}
+
 TEST(Triangulate, SelfCrossingPolygonStillGivesAllItsTriangles)
 {
     const std::vector<Point3> bowtie = {{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}, {1, 3, 0}};

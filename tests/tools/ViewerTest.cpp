@@ -21,6 +21,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <turbojpeg.h>
 
 #include <filesystem>
@@ -49,6 +50,39 @@ std::set<std::string> FilesBelow(const std::string &folder)
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder))
         files.insert(fs::relative(entry.path(), folder).string());
     return files;
+}
+
+struct Picture {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t *At(uint32_t x, uint32_t y) const { return &rgb[(y * width + x) * 3]; }
+};
+
+Picture ReadPng(const std::string &path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Picture picture;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return picture;
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0)
+        return {};
+    picture.width = image.width;
+    picture.height = image.height;
+    return picture;
+}
+
+// White pixels (the viewer's lettering) in a rectangle.
+int WhitePixels(const Picture &picture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom)
+{
+    int count = 0;
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x)
+            if (picture.At(x, y)[0] > 200 && picture.At(x, y)[1] > 200 && picture.At(x, y)[2] > 200)
+                ++count;
+    return count;
 }
 
 std::string LinkTarget(const Stage &stage, const std::string &name)
@@ -353,7 +387,11 @@ protected:
                                        "VELTRA_CAPTURE=" + captures_.file("frames")}});
     }
 
-    std::set<std::string> Captures() { return fs::exists(captures_.file("frames")) ? FilesBelow(captures_.file("frames")) : std::set<std::string>{}; }
+    std::set<std::string> Captures()
+    {
+        const std::string frames = captures_.file("frames");
+        return fs::exists(frames) ? FilesBelow(frames) : std::set<std::string>{};
+    }
 
     IsolatedUserDirs dirs_;
     TempDir user_, temporary_, captures_;
@@ -366,6 +404,15 @@ TEST_F(ViewerProgram, PlaysAFolderAsAModellingPackageLeavesItWithoutWritingIntoI
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Captures(), (std::set<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
     EXPECT_EQ(FilesBelow(user_.path()), before);
+
+    // The textured square in the middle, the status line at the bottom left.
+    const Picture frame = ReadPng(captures_.file("frames/frame-000000.png"));
+    ASSERT_EQ(frame.width, 640u);
+    const uint8_t *middle = frame.At(320, 240);
+    EXPECT_GT(middle[0], 40);
+    EXPECT_GT(middle[0], middle[2]) << "the wood's colour";
+    EXPECT_GT(WhitePixels(frame, 0, 440, 320, 480), 50) << "frame 0  camera 1";
+    EXPECT_EQ(WhitePixels(frame, 480, 0, 640, 40), 0) << "no frame rate unless asked for";
     EXPECT_TRUE(FilesBelow(temporary_.path()).empty()) << "the private folder is gone";
 }
 

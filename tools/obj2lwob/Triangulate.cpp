@@ -96,17 +96,25 @@ std::vector<CornerTriangle> ClipEars(const std::vector<Point2> &points)
     for (int i = 0; i < static_cast<int>(points.size()); ++i)
         remaining.push_back(i);
     std::vector<CornerTriangle> triangles;
+    // The search for the next ear goes on from the last one, where cutting it
+    // made the next candidates, so that a polygon of many corners is not
+    // searched from its start every time.
+    size_t start = 0;
     while (remaining.size() > 3) {
         const size_t count = remaining.size();
-        size_t ear = 0;
-        while (ear < count && !IsEar(points, remaining, ear))
-            ++ear;
+        size_t tried = 0;
+        size_t ear = start % count;
+        while (tried < count && !IsEar(points, remaining, ear)) {
+            ear = (ear + 1) % count;
+            ++tried;
+        }
         // A polygon that crosses itself may have no ear left: cut any corner
         // so that the work always ends.
-        if (ear == count)
-            ear = 1;
+        if (tried == count)
+            ear = start % count;
         triangles.push_back({remaining[(ear + count - 1) % count], remaining[ear], remaining[(ear + 1) % count]});
         remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(ear));
+        start = ear == 0 ? 0 : ear - 1;
     }
     triangles.push_back({remaining[0], remaining[1], remaining[2]});
     return triangles;
