@@ -9,22 +9,53 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 constexpr size_t kDecodeFrames = 8192;
 
+constexpr size_t kReadBlock = 16384;
+
+// The stream's bytes as libmpg123 asks for them. The decoder asks for a few
+// bytes at a time while it looks for frames, so the range is read a block at
+// a time and small reads are served from the block.
 struct ReaderState {
     std::unique_ptr<FileRange> source;
     uint64_t position = 0;
+    std::vector<uint8_t> block = std::vector<uint8_t>(kReadBlock);
+    uint64_t blockStart = 0;
+    size_t blockBytes = 0;
 };
+
+// Makes the block hold the byte at the read position; false at the end.
+bool FillBlock(ReaderState &reader)
+{
+    if (reader.position >= reader.blockStart && reader.position < reader.blockStart + reader.blockBytes)
+        return true;
+    reader.blockStart = reader.position;
+    reader.blockBytes = reader.source->ReadAt(reader.position, reader.block.data(), reader.block.size());
+    return reader.blockBytes > 0;
+}
 
 mpg123_ssize_t ReadFromRange(void *handle, void *destination, size_t count)
 {
     auto *reader = static_cast<ReaderState *>(handle);
-    size_t got = reader->source->ReadAt(reader->position, destination, count);
-    reader->position += got;
-    return static_cast<mpg123_ssize_t>(got);
+    auto *out = static_cast<uint8_t *>(destination);
+    size_t done = 0;
+    if (count >= kReadBlock) { // a large read goes straight to the range
+        done = reader->source->ReadAt(reader->position, out, count);
+        reader->position += done;
+        return static_cast<mpg123_ssize_t>(done);
+    }
+    while (done < count && FillBlock(*reader)) {
+        size_t offset = static_cast<size_t>(reader->position - reader->blockStart);
+        size_t take = std::min(count - done, reader->blockBytes - offset);
+        std::memcpy(out + done, reader->block.data() + offset, take);
+        reader->position += take;
+        done += take;
+    }
+    return static_cast<mpg123_ssize_t>(done);
 }
 
 off_t SeekInRange(void *handle, off_t offset, int whence)
