@@ -4,7 +4,6 @@
 
 #include "interface/Engine.h"
 #include "sprite/SpriteSystem.h"
-#include "support/FakeGraphics.h"
 #include "support/JpegWriter.h"
 #include "support/ScreenEngine.h"
 #include "texture/TextureManager.h"
@@ -12,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,20 +21,12 @@ inline DataFile SolidJpeg(const std::string &name, uint8_t red, uint8_t green, u
 }
 
 // The engine on a fake 640x480 display with "a.jpg" and "b.jpg" at hand.
-class FakeSpriteTest : public testing::Test {
+class FakeSpriteTest : public FakeScreenTest {
 protected:
-    void SetUp() override
+    std::vector<DataFile> Files() const override
     {
-        FakeDisplay display = graphics.StartDisplay(640, 480);
-        engine = std::make_unique<ScreenEngine>(
-            ScreenDevice{display.directDraw, display.device, display.backBuffer, display.primary, 640, 480,
-                         FakeDepthFormat(32)},
-            std::vector<DataFile>{SolidJpeg("a.jpg", 200, 0, 0), SolidJpeg("b.jpg", 0, 200, 0)});
-        graphics.Label(display.backBuffer, "backbuffer");
-        graphics.Label(display.primary, "primary");
-        graphics.log.Clear();
+        return {SolidJpeg("a.jpg", 200, 0, 0), SolidJpeg("b.jpg", 0, 200, 0)};
     }
-    void TearDown() override { engine.reset(); }
 
     // The handle of a loaded texture, its surface labelled with its name.
     int16_t Texture(const char *name)
@@ -45,9 +35,6 @@ protected:
         graphics.Label(TheTextureManager.entries[handle].surface, name);
         return handle;
     }
-
-    FakeGraphics graphics;
-    std::unique_ptr<ScreenEngine> engine;
 };
 
 // The sprite's quads as they lie in memory, to see that a call changed nothing.

@@ -56,3 +56,18 @@ DDPIXELFORMAT Depth24Format()
     format.dwZBitMask = 0xFFFFFF;
     return format;
 }
+
+void FakeScreenTest::SetUp()
+{
+    const ScreenSize size = Size();
+    FakeDisplay display = graphics.StartDisplay(size.width, size.height);
+    engine = std::make_unique<ScreenEngine>(ScreenDevice{display.directDraw, display.device, display.backBuffer,
+                                                         display.primary, size.width, size.height,
+                                                         FakeDepthFormat(32)},
+                                            Files());
+    graphics.Label(display.backBuffer, "backbuffer");
+    graphics.Label(display.primary, "primary");
+    graphics.Label(TheEngine.RenderTarget, "target");
+    graphics.Label(TheEngine.RenderTarget2, "trail");
+    graphics.log.Clear();
+}

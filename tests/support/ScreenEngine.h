@@ -9,7 +9,10 @@
 #pragma once
 
 #include "support/EngineState.h"
+#include "support/FakeGraphics.h"
 #include "support/TextureEngine.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -41,3 +44,23 @@ private:
 
 // A 24-bit z-buffer format, as the headless driver offers it.
 DDPIXELFORMAT Depth24Format();
+
+// The engine on a fake display (640x480 unless a fixture asks for another
+// size), its device recording: the back
+// buffer, primary and render targets appear in the log as "backbuffer",
+// "primary", "target" and "trail". The log starts empty.
+class FakeScreenTest : public testing::Test {
+protected:
+    struct ScreenSize {
+        int width, height;
+    };
+    virtual ScreenSize Size() const { return {640, 480}; }
+    // The image files the texture manager finds.
+    virtual std::vector<DataFile> Files() const { return {}; }
+
+    void SetUp() override;
+    void TearDown() override { engine.reset(); }
+
+    FakeGraphics graphics;
+    std::unique_ptr<ScreenEngine> engine;
+};
