@@ -4,7 +4,6 @@
 
 #include "display/DeviceReset.h"
 #include "interface/Engine.h"
-#include "interface/FatalError.h"
 #include "interface/Frame.h"
 #include "interface/Lifecycle.h"
 #include "interface/Timer.h"
@@ -21,19 +20,10 @@
 #include "texture/SceneTextures.h"
 #include "texture/TextureManager.h"
 
-#include <string>
 
 namespace {
 
 VeltraDX7Interface TheInterface;
-
-// A method whose operation is not part of this build ends the process with a
-// sentence naming it, so that no call pretends to have worked.
-[[noreturn]] void Unavailable(const char *method)
-{
-    std::string text = std::string("VeltraDX7Interface::") + method + " Is Not Available In This Build";
-    FatalError(text.c_str());
-}
 
 } // namespace
 
