@@ -17,7 +17,7 @@ namespace {
 struct HeadlessSprites {
     HeadlessSprites(int width, int height, uint8_t red = 200, uint8_t green = 100, uint8_t blue = 50)
         : gpu(width, height),
-          engine({gpu.directDraw, gpu.device, gpu.target, nullptr, width, height, Depth24Format()},
+          engine(HeadlessScreen(gpu),
                  {SolidJpeg("solid.jpg", red, green, blue)})
     {
     }

@@ -15,6 +15,7 @@ ScreenEngine::ScreenEngine(const ScreenDevice &screen, const std::vector<DataFil
     engine.Width = static_cast<uint16_t>(screen.width);
     engine.Height = static_cast<uint16_t>(screen.height);
     engine.BitsPerPixel = 32;
+    engine.Direct3D = screen.direct3D;
     engine.PrimarySurface = screen.primary;
     engine.BackBuffer = screen.backBuffer;
     engine.ZBufferFormat = screen.zBufferFormat;
@@ -61,7 +62,7 @@ void FakeScreenTest::SetUp()
 {
     const ScreenSize size = Size();
     FakeDisplay display = graphics.StartDisplay(size.width, size.height);
-    engine = std::make_unique<ScreenEngine>(ScreenDevice{display.directDraw, display.device, display.backBuffer,
+    engine = std::make_unique<ScreenEngine>(ScreenDevice{display.directDraw, display.direct3D, display.device, display.backBuffer,
                                                          display.primary, size.width, size.height,
                                                          FakeDepthFormat(32)},
                                             Files());
@@ -70,4 +71,9 @@ void FakeScreenTest::SetUp()
     graphics.Label(TheEngine.RenderTarget, "target");
     graphics.Label(TheEngine.RenderTarget2, "trail");
     graphics.log.Clear();
+}
+
+ScreenDevice HeadlessScreen(const HeadlessDevice &gpu)
+{
+    return {gpu.directDraw, gpu.direct3D, gpu.device, gpu.target, nullptr, gpu.width, gpu.height, Depth24Format()};
 }

@@ -1,6 +1,7 @@
 // The engine record as start-up leaves it for drawing, on a device the test
 // brings (a fake driver's recording device or the headless OpenGL one): the
-// back buffer the device draws into, the primary surface when there is one,
+// display objects, the back buffer the device draws into, the primary
+// surface when there is one,
 // the screen size and viewport, the default device states, the texture
 // manager with image files as plain files in its current directory, the two
 // render targets made as start-up makes them with "Render" registered, and
@@ -10,6 +11,7 @@
 
 #include "support/EngineState.h"
 #include "support/FakeGraphics.h"
+#include "support/HeadlessDevice.h"
 #include "support/TextureEngine.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 
 struct ScreenDevice {
     IDirectDraw7 *directDraw;
+    IDirect3D7 *direct3D; // makes the vertex buffers of scenes
     IDirect3DDevice7 *device;
     IDirectDrawSurface7 *backBuffer;
     IDirectDrawSurface7 *primary; // null when the test has no flipping chain
@@ -44,6 +47,9 @@ private:
 
 // A 24-bit z-buffer format, as the headless driver offers it.
 DDPIXELFORMAT Depth24Format();
+
+// The headless device as the screen: its target is the back buffer.
+ScreenDevice HeadlessScreen(const HeadlessDevice &gpu);
 
 // The engine on a fake display (640x480 unless a fixture asks for another
 // size), its device recording: the back

@@ -36,7 +36,7 @@ const Patch kPicture[] = {
 class EffectsOnOpenGL : public testing::Test {
 protected:
     HeadlessDevice gpu{kWidth, kHeight};
-    ScreenEngine engine{{gpu.directDraw, gpu.device, gpu.target, nullptr, kWidth, kHeight, Depth24Format()}};
+    ScreenEngine engine{HeadlessScreen(gpu)};
 
     // Untextured pre-transformed rectangles over the current target of that size.
     void DrawPatches(const Patch *patches, size_t count, float width, float height)
