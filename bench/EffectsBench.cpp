@@ -2,9 +2,11 @@
 // 640x480: one frame (begin, clear, the effect, end) per iteration, waited
 // for with glFinish so that the time is the frame's and not only its
 // submission. Each reports the C++ allocations a frame makes (the waiting
-// left out), which must be none once the first frames have set everything up.
+// left out), which must be none once the first frames have set everything
+// up, and every heap allocation of the frame, the OpenGL driver's included.
 // SceneRenderFrame and SceneIntoTextureWithBlur draw the same scene, plainly
 // and through the render target with the trail.
+#include "AllocationCounter.h"
 #include "NewCounter.h"
 #include "interface/Engine.h"
 #include "interface/Frame.h"
@@ -55,15 +57,17 @@ void RunFrames(benchmark::State &state, const std::function<void()> &draw)
     for (int i = 0; i < 3; ++i)
         frame();
     glFinish();
-    uint64_t news = 0;
+    uint64_t news = 0, mallocs = 0;
     for (auto _ : state) {
-        uint64_t before = NewCount();
+        uint64_t newsBefore = NewCount(), mallocsBefore = HeapAllocations();
         frame();
-        news += NewCount() - before;
+        news += NewCount() - newsBefore;
+        mallocs += HeapAllocations() - mallocsBefore;
         glFinish();
     }
     double frames = static_cast<double>(state.iterations() > 0 ? state.iterations() : 1);
     state.counters["news_per_frame"] = NewCounting() ? static_cast<double>(news) / frames : -1;
+    state.counters["mallocs_per_frame"] = NewCounting() ? static_cast<double>(mallocs) / frames : -1;
 }
 
 void EffectRenderTexture(benchmark::State &state)
