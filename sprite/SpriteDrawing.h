@@ -9,7 +9,8 @@ void DrawSprite();
 
 // Clears the back buffer and z-buffer, draws the sprite, then presents,
 // which happens only outside the frame bracket (so inside it the sprite is
-// drawn and not shown yet, outside it the cleared screen is shown).
+// drawn and not shown yet, outside it the cleared screen is shown). Without
+// a current sprite nothing is cleared or presented either.
 void DrawSpriteFlip();
 
 // Faded draws with alpha blending, with the blend factors in force (after
