@@ -3,6 +3,7 @@
 // the scratch surface) and the whole texture load (with D3DX's texture and its
 // mipmaps). Both count the C++ allocations of their timed loop and the heap
 // bytes each load keeps.
+#include "NewCounter.h"
 #include "support/HeadlessDevice.h"
 #include "support/JpegWriter.h"
 #include "support/TextureEngine.h"
@@ -12,58 +13,14 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
-
-// Counts every allocation through operator new (sanitizer builds bring their
-// own, so there nothing is counted). The C allocations of the libraries below
-// the engine are not seen here; the heap bytes kept are.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define VELTRA_COUNTS_NEW 1
-namespace {
-std::atomic<uint64_t> newCount;
-}
-
-void *operator new(size_t size)
-{
-    newCount.fetch_add(1, std::memory_order_relaxed);
-    if (void *block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-// The blocks come from malloc above, so free is their match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void *block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void *block, size_t) noexcept
-{
-    std::free(block);
-}
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
 constexpr int kSide = 256;
 constexpr int kMembers = 250; // one table's worth of textures, with room to spare
-
-uint64_t NewCount()
-{
-#ifdef VELTRA_COUNTS_NEW
-    return newCount.load(std::memory_order_relaxed);
-#else
-    return 0;
-#endif
-}
 
 size_t HeapBytesInUse()
 {
@@ -94,12 +51,7 @@ std::vector<DataFile> Members()
 void ReportCounts(benchmark::State &state, uint64_t news, int64_t keptBytes, int64_t loads)
 {
     double count = static_cast<double>(loads > 0 ? loads : 1);
-#ifdef VELTRA_COUNTS_NEW
-    state.counters["news_per_load"] = static_cast<double>(news) / count;
-#else
-    (void)news;
-    state.counters["news_per_load"] = -1;
-#endif
+    state.counters["news_per_load"] = NewCounting() ? static_cast<double>(news) / count : -1;
     state.counters["kept_bytes_per_load"] = static_cast<double>(keptBytes) / count;
 }
 

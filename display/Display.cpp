@@ -11,6 +11,7 @@
 #include "platform/sound/Bass.h"
 #include "texture/EffectQuads.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -103,6 +104,23 @@ HRESULT CreateSquareSurface(const DDPIXELFORMAT &format, DWORD caps, IDirectDraw
     desc.ddpfPixelFormat = format;
     desc.ddsCaps.dwCaps = caps;
     return TheEngine.DirectDraw->CreateSurface(&desc, surface, nullptr);
+}
+
+// Fills a new surface with zero bytes (black) through a lock, so that what
+// the video memory held before never shows. A surface that cannot be locked
+// is left as it is.
+void ClearToBlack(IDirectDrawSurface7 *surface)
+{
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    if (FAILED(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr)))
+        return;
+    const size_t pixelBytes = static_cast<size_t>(desc.dwWidth) * (desc.ddpfPixelFormat.dwRGBBitCount / 8);
+    const size_t rowBytes = std::min(pixelBytes, static_cast<size_t>(std::max<LONG>(desc.lPitch, 0)));
+    auto *row = static_cast<uint8_t *>(desc.lpSurface);
+    for (DWORD y = 0; y < desc.dwHeight; ++y, row += desc.lPitch)
+        std::memset(row, 0, rowBytes);
+    surface->Unlock(nullptr);
 }
 
 StartupError ChooseZBufferDepth()
@@ -273,6 +291,9 @@ StartupError CreateRenderTargets()
     if (FAILED(CreateSquareSurface(TheEngine.TextureFormat, kTargetCaps, &TheEngine.RenderTarget)) ||
         FAILED(CreateSquareSurface(TheEngine.TextureFormat, kTargetCaps, &TheEngine.RenderTarget2)))
         return StartupError::RenderTargetCreation;
+    // The trail effect blends every frame into the second target and never
+    // clears it: it starts black.
+    ClearToBlack(TheEngine.RenderTarget2);
     if (FAILED(CreateSquareSurface(TheEngine.ZBufferFormat, DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY,
                                    &TheEngine.RenderTargetZBuffer)))
         return StartupError::ZBufferCreation;

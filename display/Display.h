@@ -37,7 +37,8 @@ StartupError StartDisplay();
 void ReportStartupError(StartupError error);
 
 // The two 512x512 render targets and the z-buffer attached to the first, in
-// TextureFormat; the first failure's code (None when all were made).
+// TextureFormat, the second cleared to black; the first failure's code (None
+// when all were made).
 StartupError CreateRenderTargets();
 
 // Sets the whole-screen viewport.

@@ -97,5 +97,6 @@ void ShutDownEngine()
     BASS_Free();
     ReleaseDisplay();
     CloseVirtualDisk();
+    ClearSprites();
     PostQuitMessage(0);
 }

@@ -9,6 +9,6 @@
 void StartEngine(ConfigureVLDX7 *config);
 
 // Stops and frees the music, frees the sound library, releases the display,
-// closes the archive and posts the quit message. Safe to run again: what is
+// closes the archive, empties the sprite table and posts the quit message. Safe to run again: what is
 // already gone is left alone.
 void ShutDownEngine();

@@ -4,7 +4,6 @@
 
 #include "display/DeviceReset.h"
 #include "interface/Engine.h"
-#include "interface/FatalError.h"
 #include "interface/Frame.h"
 #include "interface/Lifecycle.h"
 #include "interface/Timer.h"
@@ -15,22 +14,16 @@
 #include "render/SurfaceSwitches.h"
 #include "scene/CurrentScene.h"
 #include "scene/SceneLoader.h"
+#include "sprite/SpriteDefinition.h"
+#include "sprite/SpriteDrawing.h"
+#include "texture/RenderEffects.h"
 #include "texture/SceneTextures.h"
 #include "texture/TextureManager.h"
 
-#include <string>
 
 namespace {
 
 VeltraDX7Interface TheInterface;
-
-// A method whose operation is not part of this build ends the process with a
-// sentence naming it, so that no call pretends to have worked.
-[[noreturn]] void Unavailable(const char *method)
-{
-    std::string text = std::string("VeltraDX7Interface::") + method + " Is Not Available In This Build";
-    FatalError(text.c_str());
-}
 
 } // namespace
 
@@ -178,34 +171,34 @@ char VeltraDX7Interface::ReleaseAllTextures()
     return 1;
 }
 
-char VeltraDX7Interface::RenderIntoTexture(float, unsigned long)
+char VeltraDX7Interface::RenderIntoTexture(float frame, unsigned long clearFlags)
 {
-    Unavailable("RenderIntoTexture");
+    return ::RenderIntoTexture(frame, static_cast<uint32_t>(clearFlags));
 }
 
 void VeltraDX7Interface::RenderTexture()
 {
-    Unavailable("RenderTexture");
+    ::RenderTexture();
 }
 
-void VeltraDX7Interface::RenderTwoTexturesHorizontal(float)
+void VeltraDX7Interface::RenderTwoTexturesHorizontal(float shift)
 {
-    Unavailable("RenderTwoTexturesHorizontal");
+    ::RenderTwoTexturesHorizontal(shift);
 }
 
-void VeltraDX7Interface::RenderTwoTexturesVertical(float)
+void VeltraDX7Interface::RenderTwoTexturesVertical(float shift)
 {
-    Unavailable("RenderTwoTexturesVertical");
+    ::RenderTwoTexturesVertical(shift);
 }
 
-void VeltraDX7Interface::RenderTwoTexturesWithBlur(unsigned long)
+void VeltraDX7Interface::RenderTwoTexturesWithBlur(unsigned long alpha)
 {
-    Unavailable("RenderTwoTexturesWithBlur");
+    ::RenderTwoTexturesWithBlur(static_cast<uint32_t>(alpha));
 }
 
 void VeltraDX7Interface::SetRenderingSurfAsATexture()
 {
-    Unavailable("SetRenderingSurfAsATexture");
+    ::SetRenderingSurfAsATexture();
 }
 
 char VeltraDX7Interface::BlendTheMeshAdditive(char *name)
@@ -387,59 +380,60 @@ char VeltraDX7Interface::SetNewMp3Pos(unsigned long position)
     return SetMp3StreamPosition(static_cast<uint32_t>(position)) ? 1 : 0;
 }
 
-void VeltraDX7Interface::NewSprite(char *, unsigned short)
+void VeltraDX7Interface::NewSprite(char *name, unsigned short quadCount)
 {
-    Unavailable("NewSprite");
+    ::NewSprite(name, quadCount);
 }
 
-void VeltraDX7Interface::AddIntoSprite(unsigned short, float, float, float, float, char *)
+void VeltraDX7Interface::AddIntoSprite(unsigned short quad, float x1, float y1, float x2, float y2,
+                                       char *textureName)
 {
-    Unavailable("AddIntoSprite");
+    ::AddIntoSprite(quad, x1, y1, x2, y2, textureName);
 }
 
-void VeltraDX7Interface::SetSprite(char *)
+void VeltraDX7Interface::SetSprite(char *name)
 {
-    Unavailable("SetSprite");
+    ::SetSprite(name);
 }
 
-void VeltraDX7Interface::SetRenderingSurfAsASprite(unsigned short, float, float, float, float)
+void VeltraDX7Interface::SetRenderingSurfAsASprite(unsigned short quad, float x1, float y1, float x2, float y2)
 {
-    Unavailable("SetRenderingSurfAsASprite");
+    ::SetRenderingSurfAsASprite(quad, x1, y1, x2, y2);
 }
 
 void VeltraDX7Interface::DrawSprite()
 {
-    Unavailable("DrawSprite");
+    ::DrawSprite();
 }
 
 void VeltraDX7Interface::DrawSpriteFlip()
 {
-    Unavailable("DrawSpriteFlip");
+    ::DrawSpriteFlip();
 }
 
-void VeltraDX7Interface::SpriteFadeOut(float)
+void VeltraDX7Interface::SpriteFadeOut(float level)
 {
-    Unavailable("SpriteFadeOut");
+    ::SpriteFadeOut(level);
 }
 
-void VeltraDX7Interface::SpriteFadeIn(float)
+void VeltraDX7Interface::SpriteFadeIn(float level)
 {
-    Unavailable("SpriteFadeIn");
+    ::SpriteFadeIn(level);
 }
 
-void VeltraDX7Interface::SpriteFadeOutNotAdditive(float)
+void VeltraDX7Interface::SpriteFadeOutNotAdditive(float level)
 {
-    Unavailable("SpriteFadeOutNotAdditive");
+    ::SpriteFadeOutNotAdditive(level);
 }
 
-void VeltraDX7Interface::SpriteFadeInNotAdditive(float)
+void VeltraDX7Interface::SpriteFadeInNotAdditive(float level)
 {
-    Unavailable("SpriteFadeInNotAdditive");
+    ::SpriteFadeInNotAdditive(level);
 }
 
-void VeltraDX7Interface::ChangePosition(unsigned short, float, float, float, float)
+void VeltraDX7Interface::ChangePosition(unsigned short quad, float x1, float y1, float x2, float y2)
 {
-    Unavailable("ChangePosition");
+    ::ChangePosition(quad, x1, y1, x2, y2);
 }
 
 void VeltraDX7Interface::UseSpecular()

@@ -11,10 +11,12 @@
 #include "support/EngineState.h"
 #include "texture/EffectQuads.h"
 #include "support/DisplayFixture.h"
+#include "support/TextureEngine.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using testing::ElementsAre;
@@ -218,6 +220,24 @@ TEST_F(StartDisplayTest, RenderTargetsThatCannotBeMadeGiveAWarningAndANormalStar
         EXPECT_NE(TheEngine.Device, nullptr);
         BASS_Free();
     }
+}
+
+TEST_F(StartDisplayTest, TheSecondRenderTargetIsClearedToBlackOnceWhenMade)
+{
+    ASSERT_EQ(StartDisplay(), StartupError::None);
+    const std::string trail = graphics->LabelOf(TheEngine.RenderTarget2);
+    EXPECT_THAT(graphics->log.Matching(trail + ".Lock"), ElementsAre(trail + ".Lock(all, 0x21)"))
+        << "written whole, never read";
+    EXPECT_EQ(graphics->log.Count(trail + ".Unlock()"), 1u);
+    EXPECT_EQ(graphics->log.Count(graphics->LabelOf(TheEngine.RenderTarget) + ".Lock"), 0u);
+    std::vector<uint8_t> bytes = SurfaceBytes(TheEngine.RenderTarget2);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<std::ptrdiff_t>(512 * 512 * 4));
+    BASS_Free();
+
+    UseDrivers({FakeDriver::Primary()});
+    graphics->Fail(FakeStep::LockSurface);
+    EXPECT_EQ(StartDisplay(), StartupError::None) << "a target that cannot be locked is left as it is";
+    EXPECT_EQ(TheEngine.RenderToTextureSupported, 1u);
 }
 
 TEST_F(StartDisplayTest, AntialiasingTickedInTheDialogIsSwitchedOn)

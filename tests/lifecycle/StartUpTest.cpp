@@ -1,7 +1,8 @@
 // The engine brought up by a host, headless: on the OpenGL driver with the
 // frames a host draws, the input callbacks, the frame-rate line in a captured
 // frame and the window's closing; on fake drivers with the archive and music,
-// Escape's shut-down order and a second shut-down that closes nothing twice.
+// Escape's shut-down order (sprites freed with it) and a second shut-down
+// that closes nothing twice.
 #include "TestHost.h"
 
 #include "display/DeviceTable.h"
@@ -145,6 +146,8 @@ void CheckFrameRateLineIn(const std::string &png)
     host.engine.LoadMod(const_cast<char *>("song"));
     host.engine.PlayMod();
     Check(TheModPlayer.playing == 1, "module playing");
+    host.engine.NewSprite(const_cast<char *>("logo"), 2);
+    host.engine.AddIntoSprite(1, 0.0f, 0.0f, 0.5f, 0.5f, const_cast<char *>("flare"));
 
     std::vector<std::string> display = {graphics.LabelOf(TheEngine.ZBuffer), graphics.LabelOf(TheEngine.PrimarySurface),
                                         graphics.LabelOf(TheEngine.Device), graphics.LabelOf(TheEngine.Direct3D),
@@ -155,6 +158,8 @@ void CheckFrameRateLineIn(const std::string &png)
     Check(TheModPlayer.handle == 0 && TheModPlayer.playing == 0, "module stopped and freed");
     Check(BASS_GetVolume() == BASS_POSITION_ERROR, "sound library freed");
     Check(TheEngine.VirtualDisk.opened == 0, "archive closed");
+    Check(TheSpriteSystem.count == 0 && TheSpriteSystem.current == nullptr && TheSpriteSystem.sprites[0].quads == nullptr,
+          "sprites freed");
     std::vector<std::string> released;
     for (const std::string &call : graphics.log.calls())
         released.push_back(call.substr(0, call.find('.')));

@@ -46,6 +46,15 @@ std::vector<uint8_t> CallLog::LastData(const std::string &prefix) const
     return {};
 }
 
+std::vector<std::vector<uint8_t>> CallLog::AllData(const std::string &prefix) const
+{
+    std::vector<std::vector<uint8_t>> all;
+    for (size_t i = 0; i < calls_.size(); ++i)
+        if (calls_[i].compare(0, prefix.size(), prefix) == 0)
+            all.push_back(data_[i]);
+    return all;
+}
+
 std::string CallLog::Text() const
 {
     std::string text;

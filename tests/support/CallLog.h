@@ -28,6 +28,8 @@ public:
     // DrawPrimitive, the 16-bit indices of DrawIndexedPrimitiveVB; empty when
     // there is none.
     std::vector<uint8_t> LastData(const std::string &prefix) const;
+    // The bytes of every call that starts with prefix, in order.
+    std::vector<std::vector<uint8_t>> AllData(const std::string &prefix) const;
     // The whole log, one call a line, for failure messages.
     std::string Text() const;
 

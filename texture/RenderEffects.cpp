@@ -1,0 +1,185 @@
+#include "texture/RenderEffects.h"
+
+#include "interface/Engine.h"
+#include "interface/FatalError.h"
+#include "interface/Frame.h"
+#include "interface/Timer.h"
+#include "render/RenderPass.h"
+#include "render/SceneUpdate.h"
+#include "scene/Scene.h"
+#include "scene/Surface.h"
+#include "texture/EffectQuads.h"
+
+namespace {
+
+constexpr float kTargetSide = 512.0f;
+// A 4:3 screen's height over width: the picture in the square target keeps
+// the proportions it has on such a screen.
+constexpr float kScreenAspect = 0.75f;
+
+bool EffectsAvailable()
+{
+    return TheEngine.RenderToTextureSupported == 1 && TheEngine.Device != nullptr;
+}
+
+bool ScreenEffectsAvailable()
+{
+    return EffectsAvailable() && TheEngine.InsideFrame == 1;
+}
+
+void Render(D3DRENDERSTATETYPE state, DWORD value)
+{
+    TheEngine.Device->SetRenderState(state, value);
+}
+
+void SwitchTarget(IDirectDrawSurface7 *target)
+{
+    if (FAILED(TheEngine.Device->SetRenderTarget(target, 0)))
+        FatalError("Can't Change Rendering Target");
+}
+
+void SetViewport(DWORD width, DWORD height)
+{
+    TheEngine.Viewport = {0, 0, width, height, 0.0f, 1.0f};
+    if (FAILED(TheEngine.Device->SetViewport(&TheEngine.Viewport)))
+        FatalError("Can't Set ViewPort");
+}
+
+void SetTargetViewport()
+{
+    SetViewport(static_cast<DWORD>(kTargetSide), static_cast<DWORD>(kTargetSide));
+}
+
+void SetScreenViewport()
+{
+    SetViewport(TheEngine.Width, TheEngine.Height);
+}
+
+// Sets the texture on stage 0 around the cache, which then no longer knows
+// what the stage holds: the next surface sets its own texture again.
+void SetStage0Texture(IDirectDrawSurface7 *texture)
+{
+    TheEngine.Device->SetTexture(0, texture);
+    TheEngine.StageTexture0 = -1;
+}
+
+// Quad A is vertices 0 to 3, quad B 4 to 7.
+void DrawQuad(int first)
+{
+    TheEngine.Device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, &TheEngine.EffectVertices[first], 4, 0);
+}
+
+constexpr int kQuadA = 0;
+constexpr int kQuadB = 4;
+
+// The scene at the frame, drawn into whatever target is set.
+void UpdateAndDraw(Scene &scene, float frame)
+{
+    SetCurrentFrame(scene, frame);
+    EvaluateMotions(scene);
+    UpdateHierarchy(scene);
+    RenderPass(scene);
+}
+
+// Both quads over the screen, the texture coordinate picked by member moved
+// by shift / 1000 one way on quad A and the other way on quad B; then quad A
+// opaque and quad B blended over it.
+void RenderTwoTextures(float shift, float D3DTLVERTEX::*coordinate)
+{
+    if (!ScreenEffectsAvailable())
+        return;
+    SetupScreenQuads();
+    const float offset = shift * 0.001f;
+    for (int i = 0; i < 4; ++i) {
+        TheEngine.EffectVertices[kQuadA + i].*coordinate += offset;
+        TheEngine.EffectVertices[kQuadB + i].*coordinate -= offset;
+    }
+    SetStage0Texture(TheEngine.RenderTarget);
+    Render(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS);
+    DrawQuad(kQuadA);
+    Render(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    DrawQuad(kQuadB);
+    Render(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    Render(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    DrawFpsOverlay();
+}
+
+} // namespace
+
+char RenderIntoTexture(float frame, uint32_t clearFlags)
+{
+    if (!EffectsAvailable())
+        return 1;
+    Scene *scene = TheEngine.CurrentScene;
+    CameraNode *camera = scene != nullptr ? scene->activeCamera : nullptr;
+    if (camera != nullptr)
+        SetCameraSizeAndAspect(*camera, kTargetSide, kTargetSide, kScreenAspect);
+    SwitchTarget(TheEngine.RenderTarget);
+    SetTargetViewport();
+    if (clearFlags != 0)
+        ClearBuffers(clearFlags);
+    if (camera != nullptr)
+        UpdateAndDraw(*scene, frame);
+    SwitchTarget(TheEngine.BackBuffer);
+    if (camera != nullptr)
+        SetCameraSize(*camera, static_cast<float>(TheEngine.Width), static_cast<float>(TheEngine.Height));
+    SetScreenViewport();
+    return 1;
+}
+
+void RenderTexture()
+{
+    if (!ScreenEffectsAvailable())
+        return;
+    SetStage0Texture(TheEngine.RenderTarget);
+    DrawQuad(kQuadA);
+    DrawFpsOverlay();
+}
+
+void RenderTwoTexturesHorizontal(float shift)
+{
+    RenderTwoTextures(shift, &D3DTLVERTEX::tu);
+}
+
+void RenderTwoTexturesVertical(float shift)
+{
+    RenderTwoTextures(shift, &D3DTLVERTEX::tv);
+}
+
+void RenderTwoTexturesWithBlur(uint32_t alpha)
+{
+    if (!ScreenEffectsAvailable())
+        return;
+    SetupTextureQuads();
+    const D3DCOLOR colour = (alpha << 24) + 0x00FFFFFFu;
+    for (int i = 0; i < 4; ++i)
+        TheEngine.EffectVertices[kQuadA + i].color = colour;
+
+    // The newest frame into the trail.
+    TheEngine.Device->SetRenderTarget(TheEngine.RenderTarget2, 0);
+    SetTargetViewport();
+    Render(D3DRENDERSTATE_ZENABLE, FALSE);
+    SetStage0Texture(TheEngine.RenderTarget);
+    Render(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    DrawQuad(kQuadA);
+    Render(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    Render(D3DRENDERSTATE_ZENABLE, TRUE);
+
+    // The trail over the screen.
+    TheEngine.Device->SetRenderTarget(TheEngine.BackBuffer, 0);
+    SetScreenViewport();
+    SetStage0Texture(TheEngine.RenderTarget2);
+    SetupScreenQuads();
+    DrawQuad(kQuadA);
+    DrawFpsOverlay();
+}
+
+void SetRenderingSurfAsATexture()
+{
+    if (Surface *surface = TheEngine.ActiveSurface)
+        surface->texture = TheEngine.RenderTexture;
+}
