@@ -19,11 +19,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 awk '/^```sh$/ { inside = 1; next } /^```$/ { inside = 0 } inside' "$guide" >"$work/guide.sh"
 [ -s "$work/guide.sh" ] || fail "no shell blocks in $guide"
 
-mkdir -m 700 "$work/start" "$work/config" "$work/runtime" "$work/tmp"
+mkdir -m 700 "$work/start" "$work/config" "$work/cache" "$work/runtime" "$work/tmp"
 (
     cd "$work/start"
-    VELTRA="$work/prefix" VELTRA_HEADLESS=1 XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-        TMPDIR="$work/tmp" CXXFLAGS="$flags" LDFLAGS="$flags" sh -eux "$work/guide.sh"
+    VELTRA="$work/prefix" VELTRA_HEADLESS=1 XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
+        XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" CXXFLAGS="$flags" LDFLAGS="$flags" sh -eux "$work/guide.sh"
 ) >"$work/guide.log" 2>&1 || { cat "$work/guide.log"; fail "a command of the guide"; }
 
 for file in cube.lwo demo.lws tune.mod build/demo demo.vdk; do
