@@ -2,21 +2,18 @@
 // drawn with direct OpenGL calls, in one run on one context, headless at
 // 640x480: 200 objects of 2,000 triangles, two surfaces each; per object a
 // world transform, per surface a material, a texture and an indexed draw.
-// Counters: mean frame times (ms) and ratio = layer / direct (target: at most
-// 1.10); the same in processor time of the whole process (cpu_ratio), which
-// other programs on a shared machine disturb far less.
+// Target: ratio = layer / direct at most 1.10 (counters: GlComparison.h).
+#include "GlComparison.h"
+
 #include "platform/d3d/D3D7.h"
 #include "platform/d3d/GlApi.h"
-#include "platform/d3d/GlDisplay.h"
 #include "platform/win/Window.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -263,48 +260,11 @@ void main()
 }
 )";
 
-const char kFragmentSource[] = R"(#version 330 core
-in vec4 v_color;
-in vec2 v_texCoord;
-uniform sampler2D u_texture;
-out vec4 o_color;
-void main()
-{
-    o_color = texture(u_texture, v_texCoord) * v_color;
-}
-)";
-
-GLuint Compile(GLenum kind, const char *source)
-{
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 class DirectScene {
 public:
-    explicit DirectScene(const LayerScene &layer) : layer_(layer)
+    explicit DirectScene(const LayerScene &layer)
+        : layer_(layer), target_(kWidth, kHeight), program_(LinkProgram(kVertexSource, kModulatedTextureFragment))
     {
-        glGenTextures(1, &color_);
-        glBindTexture(GL_TEXTURE_2D, color_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-        glGenRenderbuffers(1, &depth_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-
-        program_ = glCreateProgram();
-        GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexSource);
-        GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
-        glAttachShader(program_, vertex);
-        glAttachShader(program_, fragment);
-        glLinkProgram(program_);
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
         worldViewProjection_ = glGetUniformLocation(program_, "u_worldViewProjection");
         world_ = glGetUniformLocation(program_, "u_world");
         diffuse_ = glGetUniformLocation(program_, "u_diffuse");
@@ -354,22 +314,11 @@ public:
         glDeleteBuffers(static_cast<GLsizei>(buffers_.size()), buffers_.data());
         glDeleteTextures(4, textures_);
         glDeleteProgram(program_);
-        glDeleteFramebuffers(1, &framebuffer_);
-        glDeleteTextures(1, &color_);
-        glDeleteRenderbuffers(1, &depth_);
     }
 
     void Frame(float angle)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glViewport(0, 0, kWidth, kHeight);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
+        target_.BindForOpaqueDrawing();
         glClearColor(0, 0, 0.25f, 1);
         glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -409,64 +358,22 @@ public:
 
 private:
     const LayerScene &layer_;
-    GLuint color_ = 0, depth_ = 0, framebuffer_ = 0, program_ = 0;
+    DirectTarget target_;
+    GLuint program_ = 0;
     GLint worldViewProjection_ = -1, world_ = -1, diffuse_ = -1, ambient_ = -1;
     std::vector<GLuint> arrays_;
     std::vector<GLuint> buffers_;
     GLuint textures_[4] = {};
 };
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Processor time of the whole process (the rasteriser's threads too), which
-// other programs on the machine disturb far less than elapsed time.
-double ProcessSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 } // namespace
 
-// Both frames in each iteration, alternating, so that both see the same
-// machine load.
 static void BM_RenderPassLayerAgainstDirectGL(benchmark::State &state)
 {
     LayerScene layer;
     DirectScene direct(layer);
-    for (int i = 0; i < 3; ++i) { // build programs and warm caches
-        layer.Frame(0);
-        direct.Frame(0);
-    }
-    double layerSeconds = 0, directSeconds = 0, layerCpu = 0, directCpu = 0;
-    float angle = 0;
-    for (auto _ : state) {
-        angle += 0.02f;
-        Clock::time_point start = Clock::now();
-        double cpu = ProcessSeconds();
-        layer.Frame(angle);
-        layerSeconds += Seconds(start);
-        layerCpu += ProcessSeconds() - cpu;
-        start = Clock::now();
-        cpu = ProcessSeconds();
-        direct.Frame(angle);
-        directSeconds += Seconds(start);
-        directCpu += ProcessSeconds() - cpu;
-        // The direct frame changed OpenGL behind the layer's state cache.
-        GlDisplay::Existing()->state().Invalidate();
-    }
-    double frames = static_cast<double>(state.iterations());
-    state.counters["layer_ms"] = layerSeconds / frames * 1000.0;
-    state.counters["direct_ms"] = directSeconds / frames * 1000.0;
-    state.counters["ratio"] = layerSeconds / directSeconds;
-    state.counters["layer_cpu_ms"] = layerCpu / frames * 1000.0;
-    state.counters["direct_cpu_ms"] = directCpu / frames * 1000.0;
-    state.counters["cpu_ratio"] = layerCpu / directCpu;
+    CompareFrames(
+        state, [&](int n) { layer.Frame(0.02f * static_cast<float>(n)); },
+        [&](int n) { direct.Frame(0.02f * static_cast<float>(n)); });
 }
 BENCHMARK(BM_RenderPassLayerAgainstDirectGL)->Unit(benchmark::kMillisecond)->MinTime(5.0);

@@ -59,22 +59,51 @@ std::string EnvelopeBlock(const std::string &keyword, const std::vector<Envelope
 
 std::string ObjectBlock(const std::string &path, const std::string &extraLines)
 {
-    return "LoadObject " + path + "\n" + StillMotion("ObjectMotion (unnamed)") + extraLines + "\n";
+    return MovedObject(path, {PoseKey(0, 0, 0, 0)}, extraLines);
 }
 
 std::string NullBlock(const std::string &name, const std::string &extraLines)
 {
-    return "AddNullObject " + name + "\n" + StillMotion("ObjectMotion (unnamed)") + extraLines + "\n";
+    return MovedNull(name, {PoseKey(0, 0, 0, 0)}, extraLines);
 }
 
 std::string LightBlock(const std::string &name, const std::string &extraLines)
 {
-    return "AddLight\nLightName " + name + "\n" + StillMotion("LightMotion (unnamed)") + extraLines + "\n";
+    return MovedLight(name, {PoseKey(0, 0, 0, 0)}, extraLines);
 }
 
 std::string CameraBlock(const std::string &extraLines)
 {
-    return StillMotion("CameraMotion (unnamed)") + extraLines + "\n";
+    return MovedCamera({PoseKey(0, 0, 0, 0)}, extraLines);
+}
+
+std::string MovedObject(const std::string &path, const std::vector<SceneKey> &keys, const std::string &extraLines)
+{
+    return "LoadObject " + path + "\n" + MotionBlock("ObjectMotion (unnamed)", keys) + extraLines + "\n";
+}
+
+std::string MovedNull(const std::string &name, const std::vector<SceneKey> &keys, const std::string &extraLines)
+{
+    return "AddNullObject " + name + "\n" + MotionBlock("ObjectMotion (unnamed)", keys) + extraLines + "\n";
+}
+
+std::string MovedLight(const std::string &name, const std::vector<SceneKey> &keys, const std::string &extraLines)
+{
+    return "AddLight\nLightName " + name + "\n" + MotionBlock("LightMotion (unnamed)", keys) + extraLines + "\n";
+}
+
+std::string MovedCamera(const std::vector<SceneKey> &keys, const std::string &extraLines)
+{
+    return MotionBlock("CameraMotion (unnamed)", keys) + extraLines + "\n";
+}
+
+SceneKey TurnedKey(int32_t frame, float x, float y, float z, float heading, float pitch, float bank)
+{
+    SceneKey key = PoseKey(frame, x, y, z);
+    key.values[3] = heading;
+    key.values[4] = pitch;
+    key.values[5] = bank;
+    return key;
 }
 
 std::string WithCrLf(const std::string &text)

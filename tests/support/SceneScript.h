@@ -48,5 +48,13 @@ std::string LightBlock(const std::string &name, const std::string &extraLines = 
 // A still camera motion, the extra lines, an empty line.
 std::string CameraBlock(const std::string &extraLines = "");
 
+// The same blocks with motions of their own.
+std::string MovedObject(const std::string &path, const std::vector<SceneKey> &keys, const std::string &extraLines = "");
+std::string MovedNull(const std::string &name, const std::vector<SceneKey> &keys, const std::string &extraLines = "");
+std::string MovedLight(const std::string &name, const std::vector<SceneKey> &keys, const std::string &extraLines);
+std::string MovedCamera(const std::vector<SceneKey> &keys, const std::string &extraLines = "");
+// A key with position and heading, pitch, bank in degrees.
+SceneKey TurnedKey(int32_t frame, float x, float y, float z, float heading, float pitch = 0, float bank = 0);
+
 // The same text with every LF turned into CR LF.
 std::string WithCrLf(const std::string &text);
