@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ constexpr int kHighestFramesPerSecond = 240;
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
 
 struct Settings {
-    std::string path; // empty: no recording
+    std::string path;  // absolute; empty: no recording
+    std::string given; // as VELTRA_RECORD names it, for messages
     int framesPerSecond = kDefaultFramesPerSecond;
 };
 
@@ -39,7 +41,12 @@ const Settings &RecordingSettings()
         const char *path = std::getenv("VELTRA_RECORD");
         if (path == nullptr || path[0] == '\0')
             return read;
-        read.path = path;
+        // Made absolute now, so that a host changing folders later still
+        // writes where it was started.
+        std::error_code error;
+        std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        read.path = error ? std::string(path) : absolute.string();
+        read.given = path;
         if (const char *rate = std::getenv("VELTRA_RECORD_FPS"); rate != nullptr && rate[0] != '\0') {
             char *end = nullptr;
             long value = std::strtol(rate, &end, 10);
@@ -99,13 +106,14 @@ public:
         double seconds = Seconds(frames_);
         if (muxed)
             std::fprintf(stderr, "Recorded %llu frames (%.2f s at %d frames per second) to %s\n",
-                         static_cast<unsigned long long>(frames_), seconds, Rate(), Path().c_str());
+                         static_cast<unsigned long long>(frames_), seconds, Rate(), Shown().c_str());
         else
-            std::fprintf(stderr, "Recording: FFmpeg could not make %s\n", Path().c_str());
+            std::fprintf(stderr, "Recording: FFmpeg could not make %s\n", Shown().c_str());
     }
 
 private:
     static const std::string &Path() { return RecordingSettings().path; }
+    static const std::string &Shown() { return RecordingSettings().given; }
     static int Rate() { return RecordingSettings().framesPerSecond; }
     static std::string VideoPart() { return Path() + ".video-part"; }
     static std::string SoundPart() { return Path() + ".sound-part"; }
@@ -178,7 +186,7 @@ private:
         double music = !last && sound_ != nullptr ? sound_->SecondsLeft() : 0;
         if (music > 0 && speed > 0)
             left = ", about " + Minutes(music * Rate() / speed) + " left";
-        std::fprintf(stderr, "\rRecording %s: %llu frames (%s), %.1f frames/s%s   ", Path().c_str(),
+        std::fprintf(stderr, "\rRecording %s: %llu frames (%s), %.1f frames/s%s   ", Shown().c_str(),
                      static_cast<unsigned long long>(frames_), Minutes(Seconds(frames_)).c_str(), speed,
                      left.c_str());
     }
