@@ -1,6 +1,7 @@
 // The file access layer's speed: opening a compressed member in cached mode
 // against zlib's own uncompress of the same bytes, and line reading in each
 // access mode. Every benchmark also counts the allocations in its timed loop.
+#include "AllocationCounter.h"
 #include "interface/Engine.h"
 #include "vdisk/DiskFile.h"
 
@@ -8,7 +9,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,63 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
-// Counts every malloc, calloc and realloc of the program by standing in front
-// of glibc's allocator (sanitizer builds bring an allocator of their own, so
-// there nothing is counted).
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define VELTRA_COUNTS_ALLOCATIONS 1
-namespace {
-std::atomic<uint64_t> allocationCount;
-}
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *block, size_t size);
-
-void *malloc(size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-void *calloc(size_t count, size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-void *realloc(void *block, size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
-}
-#endif
-
 namespace {
 
 constexpr size_t kMemberSize = 400 * 1024;
-
-uint64_t Allocations()
-{
-#ifdef VELTRA_COUNTS_ALLOCATIONS
-    return allocationCount.load(std::memory_order_relaxed);
-#else
-    return 0;
-#endif
-}
-
-// Allocations per iteration of the timed loop; -1 when they cannot be counted.
-void ReportAllocations(benchmark::State &state, uint64_t before)
-{
-#ifdef VELTRA_COUNTS_ALLOCATIONS
-    state.counters["allocs_per_iter"] =
-        double(Allocations() - before) / double(std::max<int64_t>(state.iterations(), 1));
-#else
-    (void)before;
-    state.counters["allocs_per_iter"] = -1;
-#endif
-}
 
 // A LightWave scene's worth of text: keyword lines and key frames, CR LF.
 std::string SceneText(size_t length)
@@ -252,7 +198,7 @@ void BM_CachedOpenCompressed400K(benchmark::State &state)
     BenchDisk &disk = Disk();
     std::vector<uint8_t> destination(kMemberSize);
     const double ratio = CachedOverZlib(disk, destination.data());
-    const uint64_t before = Allocations();
+    const uint64_t before = HeapAllocations();
     for (auto _ : state) {
         OpenAndReadCached(destination.data());
         benchmark::DoNotOptimize(destination.data());
@@ -267,7 +213,7 @@ void BM_ZlibUncompress400K(benchmark::State &state)
 {
     BenchDisk &disk = Disk();
     std::vector<uint8_t> destination(kMemberSize);
-    const uint64_t before = Allocations();
+    const uint64_t before = HeapAllocations();
     for (auto _ : state) {
         UncompressWithZlib(disk, destination.data());
         benchmark::DoNotOptimize(destination.data());
@@ -295,7 +241,7 @@ void BM_DiskGetsLines(benchmark::State &state)
     while (DiskGets(line, 80, file) != nullptr)
         benchmark::DoNotOptimize(line);
     int64_t lines = 0;
-    const uint64_t before = Allocations();
+    const uint64_t before = HeapAllocations();
     for (auto _ : state) {
         DiskSeek(file, 0, 0);
         while (DiskGets(line, 80, file) != nullptr)

@@ -3,12 +3,16 @@
 #include "VeltraDX7.h"
 
 #include "display/DeviceReset.h"
+#include "interface/Engine.h"
 #include "interface/FatalError.h"
 #include "interface/Frame.h"
 #include "interface/Lifecycle.h"
 #include "interface/Timer.h"
 #include "music/MusicPlayers.h"
 #include "platform/win/Win32.h"
+#include "render/Lights.h"
+#include "render/SceneUpdate.h"
+#include "render/SurfaceSwitches.h"
 #include "scene/CurrentScene.h"
 #include "scene/SceneLoader.h"
 #include "texture/SceneTextures.h"
@@ -103,24 +107,28 @@ char VeltraDX7Interface::FreeScene(void **scene)
     return 1;
 }
 
-char VeltraDX7Interface::SetActive(void *)
+char VeltraDX7Interface::SetActive(void *scene)
 {
-    Unavailable("SetActive");
+    ::SetActive(static_cast<Scene *>(scene));
+    return 1;
 }
 
-char VeltraDX7Interface::SetActiveL(void *)
+char VeltraDX7Interface::SetActiveL(void *scene)
 {
-    Unavailable("SetActiveL");
+    ::SetActiveL(static_cast<Scene *>(scene));
+    return 1;
 }
 
-char VeltraDX7Interface::SetActiveLD3D(void *)
+char VeltraDX7Interface::SetActiveLD3D(void *scene)
 {
-    Unavailable("SetActiveLD3D");
+    ::SetActiveLD3D(static_cast<Scene *>(scene));
+    return 1;
 }
 
-char VeltraDX7Interface::SetActiveD3D(void *)
+char VeltraDX7Interface::SetActiveD3D(void *scene)
 {
-    Unavailable("SetActiveD3D");
+    ::SetActiveD3D(static_cast<Scene *>(scene));
+    return 1;
 }
 
 char VeltraDX7Interface::LoadTextures(void *scene)
@@ -129,14 +137,18 @@ char VeltraDX7Interface::LoadTextures(void *scene)
     return 1;
 }
 
-char VeltraDX7Interface::InitSceneLights(void *)
+char VeltraDX7Interface::InitSceneLights(void *scene)
 {
-    Unavailable("InitSceneLights");
+    if (scene != nullptr)
+        BuildLightRecords(*static_cast<Scene *>(scene));
+    return 1;
 }
 
-char VeltraDX7Interface::InitD3DLights(void *)
+char VeltraDX7Interface::InitD3DLights(void *scene)
 {
-    Unavailable("InitD3DLights");
+    if (scene != nullptr && TheEngine.Device != nullptr)
+        ::InitD3DLights(*static_cast<Scene *>(scene));
+    return 1;
 }
 
 unsigned long VeltraDX7Interface::GetFrames()
@@ -154,9 +166,10 @@ unsigned long VeltraDX7Interface::GetFirstFrame()
     return CurrentSceneFirstFrame();
 }
 
-char VeltraDX7Interface::RenderFrame(float)
+char VeltraDX7Interface::RenderFrame(float frame)
 {
-    Unavailable("RenderFrame");
+    ::RenderFrame(frame);
+    return 1;
 }
 
 char VeltraDX7Interface::ReleaseAllTextures()
@@ -195,44 +208,46 @@ void VeltraDX7Interface::SetRenderingSurfAsATexture()
     Unavailable("SetRenderingSurfAsATexture");
 }
 
-char VeltraDX7Interface::BlendTheMeshAdditive(char *)
+char VeltraDX7Interface::BlendTheMeshAdditive(char *name)
 {
-    Unavailable("BlendTheMeshAdditive");
+    BlendTheMesh(name);
+    return 1;
 }
 
-char VeltraDX7Interface::BlendTheMeshNotAdditive(char *)
+char VeltraDX7Interface::BlendTheMeshNotAdditive(char *name)
 {
-    Unavailable("BlendTheMeshNotAdditive");
+    BlendTheMesh(name);
+    return 1;
 }
 
-void VeltraDX7Interface::SetActiveSurface(char *, char *)
+void VeltraDX7Interface::SetActiveSurface(char *objectName, char *surfaceName)
 {
-    Unavailable("SetActiveSurface");
+    ::SetActiveSurface(objectName, surfaceName);
 }
 
 void VeltraDX7Interface::OffBackFaceCulling()
 {
-    Unavailable("OffBackFaceCulling");
+    ::OffBackFaceCulling();
 }
 
 void VeltraDX7Interface::OnBlending()
 {
-    Unavailable("OnBlending");
+    ::OnBlending();
 }
 
 void VeltraDX7Interface::OffLighting()
 {
-    Unavailable("OffLighting");
+    ::OffLighting();
 }
 
 void VeltraDX7Interface::UseTextureMatrixOn1stStage()
 {
-    Unavailable("UseTextureMatrixOn1stStage");
+    ::UseTextureMatrixOn1stStage();
 }
 
 void VeltraDX7Interface::UseTextureMatrixOn2ndStage()
 {
-    Unavailable("UseTextureMatrixOn2ndStage");
+    ::UseTextureMatrixOn2ndStage();
 }
 
 void VeltraDX7Interface::SetTextureFor1stStage(char *textureName)
@@ -252,52 +267,54 @@ void VeltraDX7Interface::SetTextureForEverySurfaceAt1stStage(char *surfaceName, 
 
 void VeltraDX7Interface::TextureMatrixLoadIdentity()
 {
-    Unavailable("TextureMatrixLoadIdentity");
+    ::TextureMatrixLoadIdentity();
 }
 
-void VeltraDX7Interface::TextureMatrixRotate(float)
+void VeltraDX7Interface::TextureMatrixRotate(float degrees)
 {
-    Unavailable("TextureMatrixRotate");
+    ::TextureMatrixRotate(degrees);
 }
 
-void VeltraDX7Interface::TextureMatrixMove(float, float)
+void VeltraDX7Interface::TextureMatrixMove(float u, float v)
 {
-    Unavailable("TextureMatrixMove");
+    ::TextureMatrixMove(u, v);
 }
 
-void VeltraDX7Interface::TextureMatrixScale(float, float)
+void VeltraDX7Interface::TextureMatrixScale(float su, float sv)
 {
-    Unavailable("TextureMatrixScale");
+    ::TextureMatrixScale(su, sv);
 }
 
-char VeltraDX7Interface::SetCamera(unsigned short)
+char VeltraDX7Interface::SetCamera(unsigned short n)
 {
-    Unavailable("SetCamera");
+    ::SetCamera(n);
+    return 1;
 }
 
-void VeltraDX7Interface::SetCameraNearAndFarClipPlanes(float, float)
+void VeltraDX7Interface::SetCameraNearAndFarClipPlanes(float nearPlane, float farPlane)
 {
-    Unavailable("SetCameraNearAndFarClipPlanes");
+    ::SetCameraNearAndFarClipPlanes(nearPlane, farPlane);
 }
 
-void VeltraDX7Interface::TurnOnTheLight(unsigned short)
+void VeltraDX7Interface::TurnOnTheLight(unsigned short index)
 {
-    Unavailable("TurnOnTheLight");
+    ::TurnOnTheLight(index);
 }
 
-void VeltraDX7Interface::TurnOffTheLight(unsigned short)
+void VeltraDX7Interface::TurnOffTheLight(unsigned short index)
 {
-    Unavailable("TurnOffTheLight");
+    ::TurnOffTheLight(index);
 }
 
-void VeltraDX7Interface::SetLiteRange(unsigned short, float, float, float, float)
+void VeltraDX7Interface::SetLiteRange(unsigned short n, float attenuation0, float attenuation1, float attenuation2,
+                                      float range)
 {
-    Unavailable("SetLiteRange");
+    ::SetLiteRange(n, attenuation0, attenuation1, attenuation2, range);
 }
 
-void VeltraDX7Interface::SetLiteCorona(unsigned short, float)
+void VeltraDX7Interface::SetLiteCorona(unsigned short n, float size)
 {
-    Unavailable("SetLiteCorona");
+    ::SetLiteCorona(n, size);
 }
 
 void VeltraDX7Interface::LoadMod(char *fileName)

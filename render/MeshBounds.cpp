@@ -2,6 +2,21 @@
 
 #include "interface/FatalError.h"
 
+#include <algorithm>
+
+namespace {
+
+void WriteCorners(ObjectNode &object, const Vector3 &low, const Vector3 &high)
+{
+    for (int corner = 0; corner < 8; ++corner) {
+        object.boxCorners[corner] = {(corner & 1) ? high.x : low.x,
+                                     (corner & 2) ? high.y : low.y,
+                                     (corner & 4) ? high.z : low.z};
+    }
+}
+
+} // namespace
+
 void ComputeBounds(ObjectNode &object)
 {
     if (object.vertexCount <= 0)
@@ -24,9 +39,21 @@ void ComputeBounds(ObjectNode &object)
         else if (p.z < low.z)
             low.z = p.z;
     }
-    for (int corner = 0; corner < 8; ++corner) {
-        object.boxCorners[corner] = {(corner & 1) ? high.x : low.x,
-                                     (corner & 2) ? high.y : low.y,
-                                     (corner & 4) ? high.z : low.z};
+    WriteCorners(object, low, high);
+}
+
+void IncludeMorphTarget(ObjectNode &object)
+{
+    const ObjectNode *target = object.morphTarget;
+    if (object.morphing == 0 || target == nullptr)
+        return;
+    Vector3 low = object.boxCorners[0];
+    Vector3 high = object.boxCorners[7];
+    const int32_t count = std::min(object.vertexCount, target->vertexCount);
+    for (int32_t i = 0; i < count; ++i) {
+        const Vector3 &p = target->vertices[i].position;
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
+    WriteCorners(object, low, high);
 }

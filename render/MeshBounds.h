@@ -7,3 +7,8 @@
 // x from the maximum when bit 0 of i is set, y when bit 1 is, z when bit 2
 // is. An object without vertices ends the process.
 void ComputeBounds(ObjectNode &object);
+
+// Widens the box of a morphing object to hold its morph target's points as
+// well, so that the blended shape, which lies between the two, is never
+// culled while it is in view.
+void IncludeMorphTarget(ObjectNode &object);

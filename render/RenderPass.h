@@ -7,6 +7,12 @@
 
 #include <cstdint>
 
+// A matrix of the engine as the device's record: the same memory layout.
+inline D3DMATRIX *AsDeviceMatrix(Matrix4 &matrix)
+{
+    return reinterpret_cast<D3DMATRIX *>(&matrix);
+}
+
 // The most objects the blended pass keeps at once; more are drawn in turns.
 constexpr int kMaxBlendedMeshes = 256;
 

@@ -39,6 +39,10 @@ void EvaluateMotions(Scene &scene);
 // projection, in list order.
 void UpdateHierarchy(Scene &scene);
 
+// matrix = matrix x the parent's world matrix, when the node has a parent of
+// a kind that has one (object or null); anything else leaves it alone.
+void ComposeWithParent(Matrix4 &matrix, int32_t parentIndex, const SceneNode *parent);
+
 // The update at the frame and the render pass, on the current scene (nothing
 // without one).
 void RenderFrame(float frame);

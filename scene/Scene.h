@@ -64,6 +64,7 @@ struct ObjectNode : SceneNode {
     Matrix4 world = {};
     Vector3 pivot = {};
     uint8_t morphing = 0;
+    uint8_t blendPending = 0;   // met by a render pass whose blended list was full
     int8_t loadError = 0;       // result of the object loader, 0 = loaded
 };
 

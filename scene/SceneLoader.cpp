@@ -1,7 +1,9 @@
 #include "scene/SceneLoader.h"
 
 #include "interface/FatalError.h"
+#include "render/Lights.h"
 #include "render/MeshBounds.h"
+#include "render/MeshBuffer.h"
 #include "scene/MotionBlocks.h"
 #include "scene/ObjectFile.h"
 #include "scene/ObjectLoader.h"
@@ -395,7 +397,7 @@ int8_t ReadSceneFile(Scene &scene, const char *fileName)
     return ResolveReferences(scene);
 }
 
-// Texture coordinates and bounding boxes, once every object is loaded and
+// Texture coordinates, vertex buffers and bounding boxes, once every object is loaded and
 // every reference resolved.
 void PrepareMeshes(Scene &scene)
 {
@@ -406,9 +408,10 @@ void PrepareMeshes(Scene &scene)
         ObjectNode *object = NodeAs<ObjectNode>(node);
         if (object == nullptr)
             continue;
-        // Each object's vertex buffer is created here, before its bounds,
-        // once the rendering back end that owns vertex buffers is built.
         ComputeBounds(*object);
+        if (!CreateMeshBuffer(*object))
+            FatalError("Can't Create Vertex Buffer");
+        IncludeMorphTarget(*object);
     }
 }
 
@@ -440,6 +443,5 @@ void LoadScene(void **handle, const char *fileName)
     if (ParseScene(*scene, fileName) != kSceneLoaded)
         ReportLoadFailure(*scene);
     PrepareMeshes(*scene);
-    // The scene's light records are built here, once lights are part of the
-    // build.
+    BuildLightRecords(*scene);
 }

@@ -18,7 +18,7 @@ class GlSurface;
 class GlDevice final : public IDirect3DDevice7 {
 public:
     static constexpr int kStages = 2;
-    static constexpr DWORD kMaxLights = 64; // light indices SetLight and LightEnable take
+    static constexpr DWORD kMaxLights = 8; // light slots: SetLight and LightEnable take indices below this
 
     static HRESULT Create(GlDirectDraw *owner, GlSurface *target, GlDevice **device);
 

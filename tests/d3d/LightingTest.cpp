@@ -281,21 +281,22 @@ TEST_F(Lighting, SphereMatchesTheReferenceAtItsPoleAndDarkensTowardsTheRim)
     EXPECT_LT(nearRim & 0xFF, pole & 0xFF);
 }
 
-TEST_F(Lighting, EightLightsAtMostTheFirstByIndex)
+TEST_F(Lighting, EightLightSlotsAndNoNinth)
 {
-    // Eight dim white lights from the viewer's side, then a ninth, red and bright.
+    // Eight dim white lights from the viewer's side; a ninth slot does not exist.
     material = D3DMATERIAL7{};
     material.dcvDiffuse = {1, 1, 1, 1};
     gpu.device->SetMaterial(&material);
     gpu.device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0);
-    std::vector<D3DLIGHT7> lights(8, Directional({0, 0, 1}, {0.05f, 0.05f, 0.05f, 1}));
-    lights.push_back(Directional({0, 0, 1}, {1.0f, 0.0f, 0.0f, 1}));
-    SetLights(lights);
+    SetLights(std::vector<D3DLIGHT7>(8, Directional({0, 0, 1}, {0.05f, 0.05f, 0.05f, 1})));
+    D3DLIGHT7 red = Directional({0, 0, 1}, {1.0f, 0.0f, 0.0f, 1});
+    EXPECT_EQ(gpu.device->SetLight(8, &red), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(gpu.device->LightEnable(8, TRUE), DDERR_INVALIDPARAMS);
     DrawPlane(0.5f);
     EXPECT_TRUE(ColorNear(gpu.Pixel(3, 3), 0xFF666666, 1)); // 8 x 0.05
-    gpu.device->LightEnable(2, FALSE); // now the red one is among the first eight
+    gpu.device->LightEnable(2, FALSE);
     DrawPlane(0.4f);
-    EXPECT_TRUE(ColorNear(gpu.Pixel(3, 3), 0xFFFF5959, 1));
+    EXPECT_TRUE(ColorNear(gpu.Pixel(3, 3), 0xFF595959, 1)); // 7 x 0.05
 }
 
 TEST_F(Lighting, SpotLightLightsInsideItsConeOnly)

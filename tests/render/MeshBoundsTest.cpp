@@ -47,3 +47,20 @@ TEST(MeshBoundsDeathTest, ObjectWithoutVerticesEndsTheProcess)
     ObjectNode object;
     EXPECT_EXIT(ComputeBounds(object), testing::ExitedWithCode(1), "Error: Can't Be No Vertices In A Mesh");
 }
+
+TEST(MeshBounds, MorphingObjectsBoxHoldsItsTargetToo)
+{
+    ObjectNode object, target;
+    SetVertices(object, {{-5, 0, 0}, {-3, 1, 0}});
+    SetVertices(target, {{3, -1, 2}, {5, 0, 0}, {100, 100, 100}}); // a point past the object's count is not used
+    ComputeBounds(object);
+    object.morphing = 1;
+    object.morphTarget = &target;
+    IncludeMorphTarget(object);
+    EXPECT_EQ(object.boxCorners[0].x, -5.0f);
+    EXPECT_EQ(object.boxCorners[0].y, -1.0f);
+    EXPECT_EQ(object.boxCorners[0].z, 0.0f);
+    EXPECT_EQ(object.boxCorners[7].x, 5.0f);
+    EXPECT_EQ(object.boxCorners[7].y, 1.0f);
+    EXPECT_EQ(object.boxCorners[7].z, 2.0f);
+}

@@ -28,6 +28,18 @@ SceneData::SceneData(DataAccess access, const std::vector<DataFile> &files, Pack
     }
     if (chdir(folder_.path().c_str()) != 0)
         throw std::runtime_error("cannot enter " + folder_.path());
+    StandInDisplay();
+}
+
+void SceneData::StandInDisplay()
+{
+    if (TheEngine.Direct3D != nullptr)
+        return;
+    graphics_ = std::make_unique<FakeGraphics>();
+    FakeDisplay display = graphics_->StartDisplay(640, 480);
+    TheEngine.DirectDraw = display.directDraw;
+    TheEngine.Direct3D = display.direct3D;
+    TheEngine.Device = display.device;
 }
 
 void SceneData::OpenArchive(DataAccess access, const std::vector<DataFile> &files, Packing packing)

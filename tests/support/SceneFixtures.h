@@ -2,14 +2,18 @@
 // them under one access mode: plain files in a temporary current directory
 // (objects are opened by their bare names there), or members of an archive
 // built with the archive writer and opened as the engine opens its virtual
-// disk, read in place or cached.
+// disk, read in place or cached. Loaded objects need a device for their
+// vertex buffers: unless the engine record already has one, a fake display
+// stands in for the life of the object.
 #pragma once
 
 #include "VeltraDX7.h"
 #include "support/EngineState.h"
+#include "support/FakeGraphics.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,8 +43,10 @@ public:
 
 private:
     void OpenArchive(DataAccess access, const std::vector<DataFile> &files, Packing packing);
+    void StandInDisplay();
 
     EngineStateGuard engine_;
+    std::unique_ptr<FakeGraphics> graphics_;
     TempDir folder_;
     std::string archivePath_;
     ConfigureVLDX7 config_{};

@@ -1,0 +1,37 @@
+// Scene lights as device lights: each light node keeps a ready device
+// record, refreshed every frame from its animated position, direction,
+// intensity and range; point lights carry a lens flare, a camera-facing quad
+// drawn additively at the light.
+#pragma once
+
+#include "scene/Scene.h"
+
+#include <cstdint>
+
+// Size factor of a flare quad: corners at +-flareRingSize x this.
+constexpr float kFlareSizeFactor = 20.0f;
+
+// Rebuilds every light's device record and flare quad from the scene data,
+// discarding run-time range and flare changes.
+void BuildLightRecords(Scene &scene);
+// Switches device lights 0 to 7 off, then the scene's lights on.
+void InitD3DLights(const Scene &scene);
+
+// The flare's colour: each colour channel x 0.8 as a byte, alpha 255.
+uint32_t FlareColor(const float color[3]);
+
+// The light's motion and envelopes at the frame, and its matrix: position
+// only for point and spot lights, rotation only for distant ones.
+void EvaluateLightMotion(LightNode &light, float frame);
+// The per-frame update: parent, colour, position or direction and range;
+// sent to the device for distant and point lights.
+void UpdateLight(LightNode &light);
+// The light's flare, turned to face the camera, into the current pass.
+void DrawFlare(LightNode &light, const CameraNode &camera);
+
+// Device light slots switched by index.
+void TurnOnTheLight(uint16_t index);
+void TurnOffTheLight(uint16_t index);
+// On the n-th light node of the current scene (from 0); nothing without one.
+void SetLiteRange(uint16_t n, float attenuation0, float attenuation1, float attenuation2, float range);
+void SetLiteCorona(uint16_t n, float size);

@@ -1,0 +1,80 @@
+// Scenes loaded for rendering tests: from scene text and object files, onto
+// either the recording device of a fake driver (call order and caches) or
+// the real OpenGL device headless (pixels). The engine record, the current
+// directory and the texture tables are put back afterwards.
+#pragma once
+
+#include "interface/Engine.h"
+#include "scene/Scene.h"
+#include "support/EngineState.h"
+#include "support/FakeGraphics.h"
+#include "support/HeadlessDevice.h"
+#include "support/SceneFixtures.h"
+#include "support/SceneScript.h"
+#include "support/TextureEngine.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A scene on the recording device of a fake 640x480 display, current with
+// its lights enabled and its first camera active; the log starts empty
+// after loading.
+class RecordedScene {
+public:
+    RecordedScene(const std::string &sceneText, std::vector<DataFile> files);
+    ~RecordedScene();
+
+    FakeGraphics graphics;
+    Scene *scene = nullptr;
+    RecordingDevice &device() { return *graphics.device(); }
+    // The n-th node of the list (0 is the list head).
+    template <typename Node>
+    Node &NodeAt(int position) const
+    {
+        return *NodeAs<Node>(NthNode(position));
+    }
+    // One frame as a host draws it: the bracket around RenderFrame.
+    void RenderFrameInBracket(float frame);
+
+private:
+    SceneNode *NthNode(int position) const;
+    EngineStateGuard guard_;
+    FakeDisplay display_{};
+    std::unique_ptr<SceneData> data_;
+};
+
+// A scene on the real OpenGL device, headless, rendering into a 64x64
+// target: textures loaded, the flare image from flare.jpg (a white square
+// unless the test gives one), the engine's default states set, current with
+// its lights enabled and its first camera active.
+class PixelScene {
+public:
+    PixelScene(const std::string &sceneText, std::vector<DataFile> files, int size = 64);
+    ~PixelScene();
+
+    HeadlessDevice device;
+    Scene *scene = nullptr;
+    // Clears to black and renders the frame inside the bracket; the target's pixels.
+    std::vector<uint32_t> Render(float frame);
+    uint32_t Pixel(const std::vector<uint32_t> &pixels, int x, int y) const { return pixels[y * device.width + x]; }
+
+private:
+    EngineStateGuard guard_;
+    std::unique_ptr<TextureEngine> textures_;
+};
+
+// Object files for the tests, in the LightWave object layout.
+// A square of side 2 centred on the origin in the XY plane, facing -z (the
+// camera's side), on one surface with the given flag word and colour.
+std::vector<uint8_t> SquareFacingCamera(const std::string &surface = "Default", uint16_t flags = 0,
+                                        uint8_t red = 200, uint8_t green = 200, uint8_t blue = 200);
+
+// Scene blocks with motions of their own (see support/SceneScript.h).
+std::string MovedObject(const std::string &path, const std::vector<SceneKey> &keys, const std::string &extraLines = "");
+std::string MovedLight(const std::string &name, const std::vector<SceneKey> &keys, const std::string &extraLines);
+std::string MovedCamera(const std::vector<SceneKey> &keys, const std::string &extraLines = "");
+// A key with position and heading, pitch, bank in degrees.
+SceneKey TurnedKey(int32_t frame, float x, float y, float z, float heading, float pitch = 0, float bank = 0);
+// A camera at (0, 0, -distance) looking along +z with zoom 3.2.
+std::string CameraLookingForward(float distance = 5.0f);
