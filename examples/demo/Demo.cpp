@@ -30,10 +30,10 @@ struct SceneFlares {
 };
 
 const SceneFlares kFlares[] = {
-    {{{1, 24, true}, {2, 18, false}}, 2},               // intro: Ember, Frost
-    {{{1, 16, true}, {2, 16, false}, {3, 16, true}}, 3}, // morph: Red, Green, Blue
-    {{{1, 20, false}, {2, 20, true}}, 2},              // logo: the two sweeping lights
-    {{{1, 32, true}}, 1},                              // screens: the core
+    {{{1, 36, true}, {2, 28, false}}, 2},               // intro: Ember, Frost
+    {{{1, 24, true}, {2, 24, false}, {3, 24, true}}, 3}, // morph: Red, Green, Blue
+    {{{1, 28, false}, {2, 28, true}}, 2},              // logo: the two sweeping lights
+    {{{1, 40, true}}, 1},                              // screens: the core
 };
 
 } // namespace
@@ -59,10 +59,10 @@ void Demo::LoadScenes()
     engine_.SetActive(Scene(SceneId::Intro));
     engine_.SetActiveSurface(Name("knot.lwo"), Name("Knot"));
     engine_.UseTextureMatrixOn1stStage();
-    // The logo stands on a floor of glowing lines: a second texture, added.
+    // The logo stands on a floor whose grout glows: a second texture, added.
     engine_.SetActive(Scene(SceneId::Logo));
     engine_.SetActiveSurface(Name("floor.lwo"), Name("Tiles"));
-    engine_.SetTextureFor2ndStage(Name("grid.jpg"));
+    engine_.SetTextureFor2ndStage(Name("lines.jpg"));
     // The carousel's screens show what is rendered into the texture, and its
     // hoops glow.
     engine_.SetActive(Scene(SceneId::Screens));

@@ -67,7 +67,7 @@ TEST(DemoTextures, TheSkyIsDarkAtTheZenithAndGlowsAtTheHorizon)
 {
     for (const NamedImage &texture : Textures())
         if (texture.fileName == "sky.jpg") {
-            Color zenith = texture.image.At(256, 256), horizon = texture.image.At(256, 6);
+            Color zenith = texture.image.At(256, 256), horizon = texture.image.At(256, 1);
             EXPECT_LT(zenith.r + zenith.g + zenith.b, 0.3f);
             EXPECT_GT(horizon.r, 0.8f);
             return;

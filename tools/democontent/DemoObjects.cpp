@@ -72,7 +72,7 @@ Mesh Sky()
     // horizon on its inscribed circle: a projection without a seam.
     AddDome(mesh, mesh.AddSurface(Textured("Sky", kSmooth | kNoLighting,
                                            Map(Projection::Planar, kAxisY, {8000, 1, 8000}, "sky.jpg"))),
-            32, 16, 4000);
+            96, 48, 4000);
     return mesh;
 }
 

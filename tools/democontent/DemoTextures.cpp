@@ -69,11 +69,11 @@ Image Chrome()
 {
     Image image(256, 256);
     image.Fill([](int, int y) {
-        return Ramp({{0.0f, Rgb(40, 70, 120)},
-                     {0.45f, Rgb(110, 140, 190)},
-                     {0.5f, Rgb(150, 150, 150)},
-                     {0.53f, Rgb(60, 35, 20)},
-                     {1.0f, Rgb(10, 5, 20)}},
+        return Ramp({{0.0f, Rgb(20, 30, 60)},
+                     {0.45f, Rgb(60, 75, 110)},
+                     {0.5f, Rgb(110, 110, 110)},
+                     {0.53f, Rgb(30, 18, 10)},
+                     {1.0f, Rgb(0, 0, 0)}},
                     float(y) / 255.0f);
     });
     return image;
@@ -109,6 +109,21 @@ Image Grid()
     return image;
 }
 
+// Thin cyan lines on black every 64 pixels, where the floor tiles' grout
+// lies: added on a second stage, they light the grout up.
+Image Lines()
+{
+    Image image(256, 256);
+    image.Fill([](int x, int y) {
+        auto line = [](int p) {
+            int d = std::min(p % 64, 64 - p % 64);
+            return std::exp(-float(d * d) / 2.0f);
+        };
+        return Rgb(40, 150, 170) * std::min(1.0f, line(x) + line(y));
+    });
+    return image;
+}
+
 // Concentric rings that fade out before the corners, for additive glow.
 Image Rings()
 {
@@ -123,23 +138,27 @@ Image Rings()
     return image;
 }
 
-// The sky seen from below: the zenith at the centre, the horizon glow on
-// the inscribed circle, stars thinning out towards it.
+// The sky seen from below, as the dome's projection from straight above
+// lays it out: a point at elevation e lies at cos(e) of the way from the
+// centre (the zenith) to the inscribed circle (the horizon). The colours
+// follow the elevation: a glow on the horizon, violet above it, deep blue
+// overhead with stars.
 Image Sky()
 {
     Image image(512, 512);
     image.Fill([](int x, int y) {
         float r = std::hypot(float(x) - 255.5f, float(y) - 255.5f) / 256.0f;
-        Color sky = Ramp({{0.0f, Rgb(6, 6, 26)},
-                          {0.55f, Rgb(30, 14, 70)},
-                          {0.8f, Rgb(110, 30, 110)},
-                          {0.95f, Rgb(255, 110, 90)},
-                          {1.0f, Rgb(255, 170, 110)},
-                          {1.2f, Rgb(40, 10, 40)}},
-                         r);
+        float elevation = std::acos(std::min(r, 1.0f)) * 57.29578f; // degrees
+        Color sky = Ramp({{0.0f, Rgb(255, 170, 110)},
+                          {5.0f, Rgb(250, 100, 90)},
+                          {14.0f, Rgb(150, 40, 120)},
+                          {25.0f, Rgb(55, 18, 90)},
+                          {50.0f, Rgb(16, 10, 48)},
+                          {90.0f, Rgb(6, 6, 26)}},
+                         elevation);
         float star = Hash(x, y, 3);
-        if (star > 0.9985f && r < 0.85f)
-            sky = sky + Color{1, 1, 1} * (0.5f + 0.5f * Hash(x, y, 4)) * Smooth(0.85f, 0.5f, r);
+        if (star > 0.9975f && elevation > 12.0f)
+            sky = sky + Color{1, 1, 1} * (0.4f + 0.6f * Hash(x, y, 4)) * Smooth(12.0f, 30.0f, elevation);
         return sky;
     });
     return image;
@@ -211,6 +230,7 @@ std::vector<NamedImage> DemoTextures()
         {"plasma.jpg", Plasma()}, {"chrome.jpg", Chrome()}, {"checker.jpg", Checker()},
         {"grid.jpg", Grid()},     {"rings.jpg", Rings()},   {"sky.jpg", Sky()},
         {"metal.jpg", Metal()},   {"title.jpg", Title()},   {"black.jpg", Image(16, 16)},
+        {"lines.jpg", Lines()},
     };
     for (size_t i = 0; i < std::size(kCredits); ++i)
         images.push_back({"credit" + std::to_string(i + 1) + ".jpg", CreditCard(kCredits[i])});
