@@ -78,8 +78,10 @@ void Demo::LoadSprites()
     const char *const credits[] = {"credit1", "credit2", "credit3", "credit4"};
     const char *const images[] = {"credit1.jpg", "credit2.jpg", "credit3.jpg", "credit4.jpg"};
     for (int i = 0; i < 4; ++i) {
+        // The last card stands above the logo, the others low on the screen.
+        float top = i == 3 ? 0.05f : 0.68f;
         engine_.NewSprite(Name(credits[i]), 1);
-        engine_.AddIntoSprite(1, 0.1f, 0.68f, 0.9f, 0.947f, Name(images[i]));
+        engine_.AddIntoSprite(1, 0.1f, top, 0.9f, top + 0.267f, Name(images[i]));
     }
     engine_.NewSprite(Name("black"), 1);
     engine_.AddIntoSprite(1, 0.0f, 0.0f, 1.0f, 1.0f, Name("black.jpg"));
