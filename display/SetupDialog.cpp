@@ -4,12 +4,12 @@
 #include "display/Settings.h"
 #include "interface/Engine.h"
 #include "interface/FatalError.h"
+#include "interface/ProcessEnd.h"
 #include "platform/win/Dialog.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -347,7 +347,7 @@ INT_PTR Command(HWND dialog, WPARAM wParam)
     }
     if (id == kCancelButton && code == BN_CLICKED) {
         EndDialog(dialog, 0);
-        std::exit(1);
+        EndProcessWithFailure();
     }
     if (id == kDeviceList && code == CBN_SELCHANGE)
         DeviceChanged(dialog);

@@ -50,6 +50,29 @@ struct MSG {
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
+
+/* A key pressed in the engine window: wParam is its virtual-key code, lParam
+ * holds the repeat count 1 and, in bit 30, whether the key was already down
+ * (auto-repeat). Letters are 'A' to 'Z' and digits '0' to '9'; the other
+ * keys are these codes. The engine itself acts only on the WM_CHAR message
+ * that follows for keys that type a character. */
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr WPARAM VK_BACK = 0x08;
+constexpr WPARAM VK_TAB = 0x09;
+constexpr WPARAM VK_RETURN = 0x0D;
+constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_PRIOR = 0x21; /* page up */
+constexpr WPARAM VK_NEXT = 0x22;  /* page down */
+constexpr WPARAM VK_END = 0x23;
+constexpr WPARAM VK_HOME = 0x24;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
+constexpr WPARAM VK_INSERT = 0x2D;
+constexpr WPARAM VK_DELETE = 0x2E;
+constexpr WPARAM VK_F1 = 0x70; /* VK_F1 + 11 is F12 */
 #endif
 
 /* The host's input callbacks. Mouse callbacks get the message's wParam (button
@@ -192,8 +215,9 @@ VELTRA_API VeltraDX7Interface *GetVeltraDX7Interface(unsigned long request);
 VELTRA_API unsigned long GetVeltraDX7Version();
 
 /* The host's message loop, as on the platform the engine was first written
- * for: the engine window's input, its closing and the quit message arrive
- * here. A loop of this shape ports unchanged:
+ * for: the engine window's input (WM_KEYDOWN, WM_CHAR and the mouse
+ * messages), its closing and the quit message arrive here; a host may look at
+ * a message before dispatching it. A loop of this shape ports unchanged:
  *
  *     MSG msg;
  *     for (;;) {

@@ -1,16 +1,16 @@
 #include "interface/FatalError.h"
+#include "interface/ProcessEnd.h"
 
 #include "interface/Engine.h"
 #include "platform/win/Win32.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 void FatalError(const char *text)
 {
     MessageBoxA(GetForegroundWindow(), text, "Error", MB_ICONERROR);
-    std::exit(1);
+    EndProcessWithFailure();
 }
 
 void ShowMessage(const char *caption, const char *format, ...)

@@ -3,6 +3,7 @@
 #include "display/Display.h"
 #include "interface/Engine.h"
 #include "interface/FatalError.h"
+#include "interface/ProcessEnd.h"
 #include "interface/Frame.h"
 #include "music/MusicPlayers.h"
 #include "platform/sound/Bass.h"
@@ -12,7 +13,6 @@
 #include "vdisk/VirtualDisk.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -38,7 +38,7 @@ void EnsureSingleInstance()
     SECURITY_ATTRIBUTES attributes{12, nullptr, TRUE};
     CreateMutexA(&attributes, TRUE, "veltradx_mutex");
     if (GetLastError() == ERROR_ALREADY_EXISTS)
-        std::exit(1);
+        EndProcessWithFailure();
 }
 
 void TakeCallbacks(const ConfigureVLDX7 &config)

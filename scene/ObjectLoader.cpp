@@ -376,16 +376,14 @@ int8_t ReadPolygons(ObjectReader &reader, uint32_t chunkLength)
 
 // ---------------------------------------------------------------- file
 
+// A chunk whose length runs past the end of the file is read like any
+// other: the read that meets the end delivers nothing (code 5), a name cut
+// off by it gives code 2, and a skip past it ends the file.
 int8_t ReadChunk(ObjectReader &reader, const ChunkId &id)
 {
     uint32_t length;
     if (int8_t result = ReadU4(reader.file, length))
         return result;
-    // A chunk never reaches past the end of its file.
-    const int64_t end = static_cast<int64_t>(DiskTell(reader.file)) + length;
-    if (end > reader.length)
-        return kObjectBadFormat;
-
     if (id.Is("PNTS"))
         return ReadPoints(reader, length);
     if (id.Is("SRFS"))

@@ -1,6 +1,7 @@
 #include "scene/SceneLoader.h"
 
 #include "interface/FatalError.h"
+#include "interface/ProcessEnd.h"
 #include "render/Lights.h"
 #include "render/MeshBounds.h"
 #include "render/MeshBuffer.h"
@@ -13,7 +14,6 @@
 #include "scene/TextureMapping.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -421,7 +421,7 @@ void PrepareMeshes(Scene &scene)
         ShowNotice(message);
     if (const char *message = ObjectErrorMessage(scene.objectErrorCode))
         ShowNotice(message);
-    std::exit(1);
+    EndProcessWithFailure();
 }
 
 } // namespace
@@ -437,7 +437,7 @@ void LoadScene(void **handle, const char *fileName)
     Scene *scene = new (std::nothrow) Scene();
     if (scene == nullptr) {
         ShowNotice(SceneErrorMessage(kSceneNoMemory));
-        std::exit(1);
+        EndProcessWithFailure();
     }
     *handle = scene;
     if (ParseScene(*scene, fileName) != kSceneLoaded)

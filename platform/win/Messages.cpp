@@ -133,6 +133,39 @@ int ControlCharacter(SDL_Keycode key)
     }
 }
 
+// The virtual-key code of WM_KEYDOWN for a key, -1 for keys without one.
+int VirtualKey(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return static_cast<int>(VK_F1) + (key - SDLK_F1);
+    switch (key) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    default: return -1;
+    }
+}
+
+// Bit 30 of a key message's lParam: the key was already down.
+constexpr LPARAM kKeyWasDown = LPARAM(1) << 30;
+
 void CloseEveryWindow()
 {
     std::vector<HWND> windows = LiveTopLevelWindows();
@@ -151,6 +184,9 @@ void TranslateEvent(const SDL_Event &event)
         break;
     case SDL_KEYDOWN:
         if (HWND window = WindowOfSdl(SDL_GetWindowFromID(event.key.windowID))) {
+            int key = VirtualKey(event.key.keysym.sym);
+            if (key >= 0)
+                Post(window, WM_KEYDOWN, static_cast<WPARAM>(key), 1 | (event.key.repeat != 0 ? kKeyWasDown : 0));
             int character = ControlCharacter(event.key.keysym.sym);
             if (character >= 0)
                 Post(window, WM_CHAR, static_cast<WPARAM>(character), 1);
@@ -290,8 +326,8 @@ BOOL GetMessageA(MSG *message, HWND window, UINT first, UINT last)
 
 BOOL TranslateMessage(const MSG *)
 {
-    // SDL events already arrive as WM_CHAR; there are no key messages to turn
-    // into characters.
+    // SDL's text events already arrive as WM_CHAR after the key's WM_KEYDOWN;
+    // there is nothing left to turn into characters.
     return FALSE;
 }
 

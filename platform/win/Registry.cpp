@@ -79,8 +79,13 @@ bool ReadText(const std::string &file, std::string &text)
     FILE *stream = std::fopen(file.c_str(), "rb");
     if (stream == nullptr)
         return false;
-    text.resize(kLargestFile);
-    text.resize(std::fread(text.data(), 1, kLargestFile, stream));
+    // Read in blocks, so that a small file costs no more than its size.
+    text.clear();
+    char block[16384];
+    size_t count = 0;
+    while (text.size() < kLargestFile &&
+           (count = std::fread(block, 1, std::min(sizeof block, kLargestFile - text.size()), stream)) > 0)
+        text.append(block, count);
     std::fclose(stream);
     return true;
 }

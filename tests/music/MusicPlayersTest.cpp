@@ -12,6 +12,26 @@ std::string ModeName(const testing::TestParamInfo<DataAccess> &info)
     return AccessName(info.param);
 }
 
+// The first frame of the 44.1 kHz stereo fixture (48 kbit/s, no padding:
+// 156 bytes, 1,152 samples) after an ID3v2 tag of 100,000 bytes, and with
+// an ID3v1 tag behind it when asked.
+std::vector<uint8_t> OneFrameStream(bool id3v1)
+{
+    constexpr uint32_t kTagSize = 100000;
+    std::vector<uint8_t> stream = {'I', 'D', '3', 3, 0, 0};
+    for (int shift : {21, 14, 7, 0})
+        stream.push_back(static_cast<uint8_t>(kTagSize >> shift & 0x7F)); // seven bits a byte
+    stream.resize(stream.size() + kTagSize, 0);
+    std::vector<uint8_t> fixture = ReadFile(FixturePath("tone-44k-stereo.mp3"));
+    stream.insert(stream.end(), fixture.begin(), fixture.begin() + 156);
+    if (id3v1) {
+        const std::vector<uint8_t> tag = {'T', 'A', 'G'};
+        stream.insert(stream.end(), tag.begin(), tag.end());
+        stream.resize(stream.size() + 125, 0);
+    }
+    return stream;
+}
+
 } // namespace
 
 TEST_F(MusicTest, VolumeUpSetsAtMost100ForEitherPlayer)
@@ -138,6 +158,23 @@ TEST_F(MusicTest, ALoadReplacesAndFreesWhatThePlayerHeld)
     Host().LoadMp3(Text("two.mp3"));
     EXPECT_FALSE(Alive(stream));
     EXPECT_TRUE(Alive(TheMp3Player.handle));
+}
+
+TEST_F(MusicTest, AStreamOfASingleFrameLoadsAndPlays)
+{
+    // The decoder confirms a frame by the header of the next one; a stream of
+    // one frame has none and must still play, with or without an ID3v1 tag.
+    Install(DataAccess::PlainFiles, {{"bare.mp3", OneFrameStream(false)}, {"tagged.mp3", OneFrameStream(true)}});
+    for (const char *name : {"bare.mp3", "tagged.mp3"}) {
+        Host().LoadMp3(Text(name));
+        ASSERT_NE(TheMp3Player.handle, 0u) << name;
+        Host().PlayMp3();
+        AdvanceMilliseconds(10); // 441 samples
+        EXPECT_EQ(Host().GetMp3Pos(), 441u * 4) << name;
+        AdvanceMilliseconds(100); // past the frame's 1,152 samples: the stream has ended
+        EXPECT_EQ(Host().GetMp3Pos(), 1152u * 4) << name;
+        Host().StopMp3();
+    }
 }
 
 TEST_F(MusicTest, PlainFilesThatDoNotLoadEndTheProcess)

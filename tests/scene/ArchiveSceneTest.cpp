@@ -54,12 +54,12 @@ TEST(ArchiveScene, FailedLoadsCloseTheirFiles)
     ObjectNode tags;
     EXPECT_EQ(LoadObjectFile(tags, "tags.lwo"), kObjectUnknownChunk);
     ObjectNode cut;
-    EXPECT_EQ(LoadObjectFile(cut, "cut.lwo"), kObjectBadFormat);
+    EXPECT_EQ(LoadObjectFile(cut, "cut.lwo"), kObjectReadError);
     EXPECT_EQ(TheEngine.CacheBuffer1Busy, 0u);
     EXPECT_EQ(TheEngine.CacheBuffer2Busy, 0u);
 }
 
-TEST(ArchiveScene, ChunksRunningPastTheMemberAreRefused)
+TEST(ArchiveScene, AChunkRunningPastTheMemberStopsAtItsEndNotInTheNextMember)
 {
     Bytes cut = SquareObject();
     cut.resize(cut.size() - 10);
@@ -71,7 +71,7 @@ TEST(ArchiveScene, ChunksRunningPastTheMemberAreRefused)
         SCOPED_TRACE(AccessName(access));
         SceneData data(access, {{"cut.lwo", cut}, {"next.bin", Bytes(64, 0xEE)}});
         ObjectNode node;
-        EXPECT_EQ(LoadObjectFile(node, "cut.lwo"), kObjectBadFormat);
+        EXPECT_EQ(LoadObjectFile(node, "cut.lwo"), kObjectReadError);
     }
 }
 

@@ -125,11 +125,20 @@ TEST(ObjectLoader, ResultCodesOfMalformedFiles)
         {"a surface before the names", LwobFile({kSquarePoints, SurfaceChunk("Default", {})}), kObjectBadFormat},
         {"a surface not among the names",
          LwobFile({kSquarePoints, kOneSurface, SurfaceChunk("Metal", {})}), kObjectBadFormat},
+        // A chunk cut off by the end of the file fails where its reading
+        // meets the end: a read that delivers nothing, or a name without
+        // its terminator.
         {"points running past the end of the file",
-         LwobFile({ByteWriter().Id("PNTS").U4(48).F4(1).F4(2).F4(3).bytes()}), kObjectBadFormat},
+         LwobFile({ByteWriter().Id("PNTS").U4(48).F4(1).F4(2).F4(3).bytes()}), kObjectReadError},
         {"polygons running past the end of the file",
          LwobFile({kSquarePoints, kOneSurface, ByteWriter().Id("POLS").U4(0xFFFFFFF0u).I2(3).bytes()}),
-         kObjectBadFormat},
+         kObjectReadError},
+        {"a surface description running past the end of the file",
+         LwobFile({kSquarePoints, kOneSurface,
+                   ByteWriter().Id("SURF").U4(64).PaddedName("Default").Append(WordSubChunk("FLAG", 4)).bytes()}),
+         kObjectReadError},
+        {"surface names running past the end of the file",
+         LwobFile({kSquarePoints, ByteWriter().Id("SRFS").U4(40).PaddedName("Default").bytes()}), kObjectBadFormat},
         {"a polygon cut off by the end of its chunk",
          LwobFile({kSquarePoints, kOneSurface, Chunk("POLS", ByteWriter().I2(3).I2(0).I2(1).bytes()), kOneSurface}),
          kObjectBadFormat},
@@ -147,6 +156,19 @@ TEST(ObjectLoader, ResultCodesOfMalformedFiles)
         ObjectNode node;
         EXPECT_EQ(Load(node, c.file), c.result) << c.what;
         EXPECT_EQ(node.loadError, c.result) << c.what;
+    }
+}
+
+TEST(ObjectLoader, ASkippedChunkRunningPastTheEndOfTheFileEndsIt)
+{
+    // Curves and patches are skipped by their length; a skip past the end
+    // leaves nothing more to read, and what came before stands.
+    for (const char *id : {"CRVS", "PCHS"}) {
+        ObjectNode node;
+        EXPECT_EQ(Load(node, LwobFile({kSquarePoints, kOneSurface, kSquarePolygons, ByteWriter().Id(id).U4(1000).bytes()})),
+                  kObjectLoaded)
+            << id;
+        EXPECT_EQ(node.polygonCount, 2) << id;
     }
 }
 

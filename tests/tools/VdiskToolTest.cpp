@@ -1,29 +1,18 @@
 // The vdisk program, run as a user runs it.
 #include "interface/Engine.h"
 #include "support/EngineState.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "tools/vdisk/ArchiveWriter.h"
 #include "vdisk/DiskFile.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <iterator>
 #include <sstream>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char **environ;
 
 namespace {
-
-struct ProgramRun {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 std::vector<uint8_t> Bytes(const std::string &text)
 {
@@ -35,30 +24,7 @@ protected:
     ProgramRun Vdisk(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), VDISK_PROGRAM);
-        std::vector<char *> argv;
-        for (std::string &argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        const std::string out = output_.file("out"), err = output_.file("err");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t child = 0;
-        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return {-1, "", "cannot start vdisk"};
-        int status = 0;
-        waitpid(child, &status, 0);
-        const auto text = [](const std::string &path) {
-            const std::vector<uint8_t> bytes = ReadFile(path);
-            return std::string(bytes.begin(), bytes.end());
-        };
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(out), text(err)};
+        return RunProgram(arguments);
     }
 
     std::string File(const std::string &name, const std::vector<uint8_t> &bytes)
@@ -87,7 +53,6 @@ protected:
         return members;
     }
 
-    TempDir output_;
     TempDir work_;
 };
 

@@ -63,14 +63,18 @@ TEST(SingleInstance, ARuntimeDirectoryOpenToOthersIsNotUsed)
 {
     IsolatedUserDirs dirs;
     chmod(dirs.RuntimeDir().c_str(), 0755);
+    // The fallback is the user's own folder: it is left as it was found.
+    std::string fallback = "/tmp/veltradx7-" + std::to_string(getuid());
+    bool fallbackExisted = std::filesystem::exists(fallback);
     SECURITY_ATTRIBUTES attributes = InheritableAttributes();
     ASSERT_NE(CreateMutexA(&attributes, TRUE, "veltra_open_runtime_test"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(dirs.RuntimeDir() + "/veltra_open_runtime_test.lock"));
     struct stat info{};
-    std::string fallback = "/tmp/veltradx7-" + std::to_string(getuid());
     ASSERT_EQ(lstat(fallback.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     std::filesystem::remove(fallback + "/veltra_open_runtime_test.lock");
+    if (!fallbackExisted)
+        std::filesystem::remove(fallback);
 }
 
 TEST(Clock, IsMonotonicMillisecondsAndReplaceable)

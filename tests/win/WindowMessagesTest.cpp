@@ -295,19 +295,52 @@ TEST_F(WindowMessages, WithDisplayEscapeAndClosingArriveFromSdl)
     EXPECT_EQ(mine.back().message, WM_DESTROY);
 }
 
-TEST_F(WindowMessages, WithDisplayEscapeKeyBecomesWmChar27)
+void PushKey(HWND window, SDL_Keycode key, bool repeat = false)
+{
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = SDL_GetWindowID(SdlWindowOf(window));
+    event.key.keysym.sym = key;
+    event.key.repeat = repeat ? 1 : 0;
+    SDL_PushEvent(&event);
+}
+
+TEST_F(WindowMessages, WithDisplayEscapeKeyBecomesWmKeydownAndWmChar27)
 {
     if (PlatformIsHeadless())
         GTEST_SKIP() << "needs a display";
     HWND window = MakeWindow(320, 240);
     ShowWindow(window, SW_SHOW);
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.windowID = SDL_GetWindowID(SdlWindowOf(window));
-    key.key.keysym.sym = SDLK_ESCAPE;
-    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    SDL_PushEvent(&key);
+    PushKey(window, SDLK_ESCAPE);
     EXPECT_EQ(RunHostLoop(), 0);
-    EXPECT_EQ(MessagesOf(window), (std::vector<UINT>{WM_CHAR, WM_DESTROY}));
-    EXPECT_EQ(received[0].wParam, 27u);
+    EXPECT_EQ(MessagesOf(window), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_DESTROY}));
+    EXPECT_EQ(received[0].wParam, VK_ESCAPE);
+    EXPECT_EQ(received[1].wParam, 27u);
+}
+
+// Keys reach the host's loop as WM_KEYDOWN with their virtual-key codes;
+// keys without a code give no message.
+TEST_F(WindowMessages, WithDisplayKeysArriveAsVirtualKeyCodes)
+{
+    if (PlatformIsHeadless())
+        GTEST_SKIP() << "needs a display";
+    HWND window = MakeWindow(320, 240);
+    ShowWindow(window, SW_SHOW);
+    PushKey(window, SDLK_LEFT);
+    PushKey(window, SDLK_RIGHT, true);
+    PushKey(window, SDLK_f);
+    PushKey(window, SDLK_7);
+    PushKey(window, SDLK_SPACE);
+    PushKey(window, SDLK_F12);
+    PushKey(window, SDLK_LSHIFT);
+    PushKey(window, SDLK_ESCAPE);
+    EXPECT_EQ(RunHostLoop(), 0);
+    std::vector<std::pair<WPARAM, LPARAM>> keys;
+    for (const MSG &message : received)
+        if (message.hwnd == window && message.message == WM_KEYDOWN)
+            keys.emplace_back(message.wParam, message.lParam);
+    const LPARAM repeated = 1 | LPARAM(1) << 30;
+    EXPECT_EQ(keys, (std::vector<std::pair<WPARAM, LPARAM>>{
+                        {VK_LEFT, 1}, {VK_RIGHT, repeated}, {'F', 1}, {'7', 1}, {VK_SPACE, 1}, {VK_F1 + 11, 1},
+                        {VK_ESCAPE, 1}}));
 }

@@ -42,13 +42,17 @@ std::vector<uint8_t> FlarePixels()
 
 std::vector<uint8_t> FlareJpeg()
 {
-    std::vector<uint8_t> pixels = FlarePixels();
+    return EncodeRgbJpeg(FlarePixels(), kFlareSide, kFlareSide);
+}
+
+std::vector<uint8_t> EncodeRgbJpeg(const std::vector<uint8_t> &pixels, int width, int height)
+{
     tjhandle encoder = tjInitCompress();
     if (encoder == nullptr)
         return {};
     unsigned char *jpeg = nullptr;
     unsigned long size = 0;
-    int result = tjCompress2(encoder, pixels.data(), kFlareSide, 0, kFlareSide, TJPF_RGB, &jpeg, &size, TJSAMP_444,
+    int result = tjCompress2(encoder, pixels.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_444,
                              kQuality, 0);
     std::vector<uint8_t> bytes;
     if (result == 0)

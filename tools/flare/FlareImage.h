@@ -15,3 +15,7 @@ std::vector<uint8_t> FlarePixels();
 // The image as a baseline JPEG without chroma subsampling; empty when the
 // encoder fails.
 std::vector<uint8_t> FlareJpeg();
+
+// Rows of red, green, blue bytes, top row first, as such a JPEG; empty when
+// the encoder fails.
+std::vector<uint8_t> EncodeRgbJpeg(const std::vector<uint8_t> &pixels, int width, int height);

@@ -1,0 +1,12 @@
+#include "interface/ProcessEnd.h"
+
+#include <cstdlib>
+
+void EndProcessWithFailure()
+{
+#ifdef VELTRA_FUZZING
+    throw EngineStopped{};
+#else
+    std::exit(1);
+#endif
+}

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset fuzz: clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each in turn, one process at a time,
+# for the given number of seconds (default 600): a 1-second timeout per
+# input, leak detection, a 2 GiB memory limit.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#
+# Targets: archive scene object keyframes jpeg settings module mp3 (default:
+# all). Each run starts from fuzz/corpus/<target>, fuzz/regressions/<target>
+# and, when ../shared/samples is there, the sample files of its kind; what it
+# adds goes to build/fuzz/corpus/<target>. A fault is written to
+# build/fuzz/findings/<target>/, the log to build/fuzz/logs/<target>.log.
+# VELTRA_FUZZ_SAVE=1 merges the run's corpus into fuzz/corpus/<target> (the
+# smallest set of inputs that keeps the coverage).
+# VELTRA_SKIP_SETUP=1 skips the Debian package step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-600}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(archive scene object keyframes jpeg settings module mp3)
+fi
+
+if [ "${VELTRA_SKIP_SETUP:-0}" != "1" ]; then
+  scripts/setup.sh
+fi
+cmake --preset fuzz
+cmake --build --preset fuzz
+
+# Largest input the fuzzer makes, per target: large enough for the files of
+# its kind, small enough to keep executions quick.
+max_len() {
+  case "$1" in
+    keyframes | settings) echo 4096 ;;
+    module | mp3) echo 262144 ;;
+    *) echo 65536 ;;
+  esac
+}
+
+# The folder of ../shared/samples holding files of the target's kind.
+samples_of() {
+  case "$1" in
+    object) echo lwo ;;
+    scene) echo lws ;;
+    jpeg) echo jpg ;;
+    module) echo music ;;
+    mp3) echo mp3 ;;
+  esac
+}
+
+work=build/fuzz
+failed=()
+summary=()
+for target in "${targets[@]}"; do
+  program=$work/fuzz/veltra_fuzz_$target
+  corpus=$work/corpus/$target
+  findings=$work/findings/$target
+  log=$work/logs/$target.log
+  mkdir -p "$corpus" "$findings" "$work/logs" "fuzz/regressions/$target"
+  seeds=("fuzz/corpus/$target" "fuzz/regressions/$target")
+  samples=../shared/samples/$(samples_of "$target")
+  if [ -n "$(samples_of "$target")" ] && [ -d "$samples" ]; then
+    seeds+=("$samples")
+  fi
+
+  echo "== $target: $seconds s"
+  status=0
+  "$program" "$corpus" "${seeds[@]}" \
+    -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -detect_leaks=1 \
+    -max_len="$(max_len "$target")" -close_fd_mask=2 -print_final_stats=1 \
+    -artifact_prefix="$PWD/$findings/" >"$log" 2>&1 || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  summary+=("$target: ${runs:-?} executions, exit status $status")
+  if [ "$status" -ne 0 ]; then
+    failed+=("$target")
+    grep -m1 -E "ERROR|SUMMARY|property broken|Timeout|out-of-memory" "$log" || true
+  fi
+
+  if [ "${VELTRA_FUZZ_SAVE:-0}" = "1" ]; then
+    "$program" -merge=1 -timeout=1 -rss_limit_mb=2048 -close_fd_mask=2 \
+      "fuzz/corpus/$target" "$corpus" >>"$log" 2>&1
+  fi
+done
+
+printf '%s\n' "${summary[@]}"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "faults found by: ${failed[*]} (see build/fuzz/findings/ and build/fuzz/logs/)"
+  exit 1
+fi
