@@ -10,6 +10,8 @@ packages=(
   zlib1g-dev libsdl2-dev libegl-dev libgl-dev libegl1-mesa-dev libgl1-mesa-dri
   libturbojpeg0-dev libopenmpt-dev libmpg123-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core libimgui-dev libpng-dev
+  # recording demos to video
+  ffmpeg
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # fuzzing (scripts/fuzz.sh): clang and its libFuzzer and sanitizer runtimes

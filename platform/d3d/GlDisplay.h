@@ -76,8 +76,8 @@ public:
     void Unregister(GlSurface *surface);
     void LoseSurfaces();
 
-    // Shows backBuffer in the window (letterboxed) and writes it to the
-    // capture folder when one is set.
+    // Shows backBuffer in the window (letterboxed), writes it to the capture
+    // folder when one is set and hands it to the recording when one runs.
     void Present(GlSurface *backBuffer, DWORD flags);
 
 private:
@@ -90,7 +90,8 @@ private:
     void InitialiseGl();
     void ReadLimits();
     void ShowInWindow(GlSurface *backBuffer, DWORD flags);
-    void Capture(GlSurface *backBuffer);
+    // Writes the frame read into frameRows_ to the capture folder.
+    void Capture(int width, int height);
 
     uint32_t references_ = 1;
     // SDL context and the hidden window it was made on, or EGL's.
@@ -124,7 +125,7 @@ private:
     std::vector<GlSurface *> surfaces_;
 
     std::string captureFolder_; // VELTRA_CAPTURE, empty when frames are not captured
-    std::vector<uint8_t> captureRows_;
+    std::vector<uint8_t> frameRows_; // the presented frame, read back to capture or record it
     uint32_t captureNumber_ = 0;
 };
 

@@ -16,9 +16,10 @@ struct ModeSize {
     DWORD width, height, refreshRate;
 };
 
-const ModeSize kClassicModes[] = {{320, 240, 0},   {400, 300, 0},   {512, 384, 0},  {640, 480, 0},
-                                  {800, 600, 0},   {1024, 768, 0},  {1152, 864, 0}, {1280, 960, 0},
-                                  {1280, 1024, 0}, {1600, 1200, 0}};
+// The classic sizes, and the two video sizes a headless recording wants.
+const ModeSize kClassicModes[] = {{320, 240, 0},   {400, 300, 0},   {512, 384, 0},   {640, 480, 0},
+                                  {800, 600, 0},   {1024, 768, 0},  {1152, 864, 0},  {1280, 720, 0},
+                                  {1280, 960, 0},  {1280, 1024, 0}, {1600, 1200, 0}, {1920, 1080, 0}};
 
 D3DPRIMCAPS PrimitiveCaps(const GlLimits &limits)
 {

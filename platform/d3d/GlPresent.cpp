@@ -1,8 +1,9 @@
 // Flip: the back buffer of the flipping chain goes to the window, scaled with
-// its aspect kept, and to the capture folder.
+// its aspect kept, to the capture folder and to the recording.
 #include "platform/d3d/GlDisplay.h"
 #include "platform/d3d/GlSurface.h"
 #include "platform/d3d/PngWriter.h"
+#include "platform/record/Recording.h"
 #include "platform/win/Window.h"
 
 #include <SDL.h>
@@ -31,7 +32,15 @@ void GlDisplay::Present(GlSurface *backBuffer, DWORD flags)
 {
     Use();
     ShowInWindow(backBuffer, flags);
-    Capture(backBuffer);
+    if (captureFolder_.empty() && !RecordingRequested())
+        return;
+    int width = static_cast<int>(backBuffer->width());
+    int height = static_cast<int>(backBuffer->height());
+    frameRows_.resize(static_cast<size_t>(width) * height * 4);
+    backBuffer->ReadPixels(frameRows_.data(), static_cast<DWORD>(width) * 4, GL_RGBA, GL_UNSIGNED_BYTE);
+    Capture(width, height);
+    if (RecordingRequested())
+        RecordFrame(frameRows_.data(), width, height);
 }
 
 void GlDisplay::ShowInWindow(GlSurface *backBuffer, DWORD flags)
@@ -71,17 +80,13 @@ void GlDisplay::ShowInWindow(GlSurface *backBuffer, DWORD flags)
     SDL_GL_SwapWindow(window);
 }
 
-void GlDisplay::Capture(GlSurface *backBuffer)
+void GlDisplay::Capture(int width, int height)
 {
     if (captureFolder_.empty())
         return;
-    int width = static_cast<int>(backBuffer->width());
-    int height = static_cast<int>(backBuffer->height());
-    captureRows_.resize(static_cast<size_t>(width) * height * 4);
-    backBuffer->ReadPixels(captureRows_.data(), static_cast<DWORD>(width) * 4, GL_RGBA, GL_UNSIGNED_BYTE);
     char path[4096];
     std::snprintf(path, sizeof path, "%s/frame-%06u.png", captureFolder_.c_str(), captureNumber_);
-    if (!WritePng(path, width, height, captureRows_.data())) {
+    if (!WritePng(path, width, height, frameRows_.data())) {
         std::fprintf(stderr, "Cannot write %s; frames are no longer captured\n", path);
         captureFolder_.clear();
         return;

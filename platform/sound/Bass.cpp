@@ -1,5 +1,6 @@
 #include "platform/sound/Bass.h"
 
+#include "platform/record/Recording.h"
 #include "platform/sound/Mixer.h"
 #include "platform/win/Window.h"
 
@@ -117,9 +118,13 @@ BOOL BASS_Init(int device, DWORD frequency, DWORD, HWND)
     if (Started() || device < 0 || static_cast<size_t>(device) >= devices.size() || frequency < kLowestRate ||
         frequency > kHighestRate)
         return FALSE;
-    auto mixer = std::make_unique<Mixer>(static_cast<int>(frequency));
+    // A recording mixes at its own rate, for the recorder, whatever the device.
+    bool recording = RecordingRequested();
+    auto mixer = std::make_unique<Mixer>(recording ? kRecordingSampleRate : static_cast<int>(frequency));
     std::unique_ptr<Output> output;
-    if (device == 0) {
+    if (recording) {
+        output = MakeRecordingOutput(*mixer);
+    } else if (device == 0) {
         output = MakeSilentOutput(*mixer);
     } else {
         const std::string &name = devices[static_cast<size_t>(device)].sdlName;

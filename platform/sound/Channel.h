@@ -22,6 +22,8 @@ public:
     // The position just after what has been mixed so far.
     virtual DWORD Position() const = 0;
     virtual bool SetPosition(DWORD position) = 0;
+    // Seconds from the position to the end; 0 when unknown.
+    virtual double SecondsLeft() const = 0;
     // Called by a play request: a channel that has run to its end starts over.
     void Rewind()
     {

@@ -13,6 +13,16 @@ void Mixer::RenderLocked(int16_t *out, int frames, PositionReport report)
     }
 }
 
+double Mixer::SecondsLeftLocked() const
+{
+    double left = 0;
+    if (running)
+        for (const auto &[handle, channel] : channels_)
+            if (channel->playing)
+                left = std::max(left, channel->SecondsLeft());
+    return left;
+}
+
 void Mixer::RenderBlock(int16_t *out, int frames, PositionReport report)
 {
     if (!running) {

@@ -24,6 +24,10 @@ public:
     // playing channels on; silence, with every channel held, while stopped.
     void RenderLocked(int16_t *out, int frames, PositionReport report);
 
+    // With Lock() held. The longest time any playing channel has left; 0
+    // while stopped.
+    double SecondsLeftLocked() const;
+
     // With Lock() held.
     std::map<DWORD, std::unique_ptr<Channel>> &ChannelsLocked() { return channels_; }
     DWORD volume = 100;
@@ -48,6 +52,10 @@ public:
 
 // "No sound": a thread that renders in real time and throws the sound away.
 std::unique_ptr<Output> MakeSilentOutput(Mixer &mixer);
+
+// The recording's sound: no device and no thread; the recorder asks for the
+// sound of each recorded frame (platform/record/Recording.h).
+std::unique_ptr<Output> MakeRecordingOutput(Mixer &mixer);
 
 // An SDL audio device by name (null: the default); null when it cannot open.
 std::unique_ptr<Output> MakeSdlOutput(Mixer &mixer, const char *deviceName);

@@ -33,6 +33,12 @@ public:
         return (order & 0xFFFF) | (row << 16);
     }
 
+    double SecondsLeft() const override
+    {
+        double left = openmpt_module_get_duration_seconds(module_) - openmpt_module_get_position_seconds(module_);
+        return left > 0 ? left : 0;
+    }
+
     bool SetPosition(DWORD position) override
     {
         int32_t order = static_cast<int32_t>(position & 0xFFFF);

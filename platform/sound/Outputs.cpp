@@ -1,3 +1,4 @@
+#include "platform/record/Recording.h"
 #include "platform/sound/Bass.h"
 #include "platform/sound/Mixer.h"
 
@@ -78,6 +79,29 @@ private:
     std::thread thread_; // last: starts once everything above is ready
 };
 
+// Mixes exactly what the recorder asks for, on the host's thread inside
+// the frame's presentation; positions then match the recorded time.
+class RecordingOutput final : public Output, public RecordedSound {
+public:
+    explicit RecordingOutput(Mixer &mixer) : mixer_(mixer) { SetRecordedSound(this); }
+    ~RecordingOutput() override { SetRecordedSound(nullptr); }
+
+    void Render(int16_t *stereo, int frames) override
+    {
+        std::lock_guard lock(mixer_.Lock());
+        mixer_.RenderLocked(stereo, frames, PositionReport::AfterMixing);
+    }
+
+    double SecondsLeft() override
+    {
+        std::lock_guard lock(mixer_.Lock());
+        return mixer_.SecondsLeftLocked();
+    }
+
+private:
+    Mixer &mixer_;
+};
+
 class SdlOutput final : public Output {
 public:
     explicit SdlOutput(Mixer &mixer) : mixer_(mixer) {}
@@ -131,6 +155,11 @@ void SetSoundClockForTesting(uint64_t (*microseconds)())
 std::unique_ptr<Output> MakeSilentOutput(Mixer &mixer)
 {
     return std::make_unique<SilentOutput>(mixer);
+}
+
+std::unique_ptr<Output> MakeRecordingOutput(Mixer &mixer)
+{
+    return std::make_unique<RecordingOutput>(mixer);
 }
 
 std::unique_ptr<Output> MakeSdlOutput(Mixer &mixer, const char *deviceName)

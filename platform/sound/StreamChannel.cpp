@@ -137,6 +137,15 @@ public:
         return static_cast<DWORD>(std::min<uint64_t>(frame * 4, kLargestPosition));
     }
 
+    double SecondsLeft() const override
+    {
+        off_t length = mpg123_length(decoder_);
+        uint64_t frame = bufferStart_ + (phase_ >> 32);
+        if (length < 0 || rate_ <= 0 || static_cast<uint64_t>(length) <= frame)
+            return 0;
+        return double(static_cast<uint64_t>(length) - frame) / double(rate_);
+    }
+
     bool SetPosition(DWORD position) override
     {
         off_t frame = static_cast<off_t>(position / 4);
@@ -158,7 +167,11 @@ private:
     // The last byte position below the error value 0xFFFFFFFF.
     static constexpr uint64_t kLargestPosition = 0xFFFFFFFCu;
 
-    void SetRate(long rate) { step_ = (static_cast<uint64_t>(rate) << 32) / static_cast<uint64_t>(outputRate_); }
+    void SetRate(long rate)
+    {
+        rate_ = rate;
+        step_ = (static_cast<uint64_t>(rate) << 32) / static_cast<uint64_t>(outputRate_);
+    }
 
     // Keeps the frames from the current one on and decodes more behind them.
     void Refill()
@@ -197,6 +210,7 @@ private:
     uint64_t bufferStart_ = 0; // stream frame of pcm_[0]
     uint64_t phase_ = 0;       // 32.32 frames from bufferStart_
     uint64_t step_ = 1ull << 32;
+    long rate_ = 0; // the stream's own sample rate
     bool endOfData_ = false;
 };
 

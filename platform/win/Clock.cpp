@@ -1,3 +1,4 @@
+#include "platform/record/Recording.h"
 #include "platform/win/Win32.h"
 
 #include <atomic>
@@ -13,7 +14,14 @@ DWORD SystemMilliseconds()
     return static_cast<DWORD>(milliseconds); // wraps at 2^32, as callers expect
 }
 
-std::atomic<DWORD (*)()> timeSource{SystemMilliseconds};
+// While a recording runs, time is the recorded time: one frame time per
+// presented frame, however long the frame took to draw.
+DWORD EngineMilliseconds()
+{
+    return RecordingRequested() ? RecordedMilliseconds() : SystemMilliseconds();
+}
+
+std::atomic<DWORD (*)()> timeSource{EngineMilliseconds};
 
 thread_local DWORD lastError = ERROR_SUCCESS;
 
@@ -26,7 +34,7 @@ DWORD timeGetTime()
 
 void SetTimeSourceForTesting(DWORD (*source)())
 {
-    timeSource.store(source != nullptr ? source : SystemMilliseconds);
+    timeSource.store(source != nullptr ? source : EngineMilliseconds);
 }
 
 DWORD GetLastError()

@@ -121,7 +121,7 @@ TEST_F(DisplayChain, BackBufferHasTheModeSizeAndTheWindowKnowsIt)
     EXPECT_EQ(backBuffer->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
 }
 
-TEST_F(DisplayChain, ModesAreTheClassicSizesAtThirtyTwoBitsAndOneSixteenBitMode)
+TEST_F(DisplayChain, ModesAreTheClassicAndVideoSizesAtThirtyTwoBitsAndOneSixteenBitMode)
 {
     Start();
     std::vector<DDSURFACEDESC2> modes;
@@ -132,7 +132,8 @@ TEST_F(DisplayChain, ModesAreTheClassicSizesAtThirtyTwoBitsAndOneSixteenBitMode)
         });
     };
     for (auto [w, h] : {std::pair{320u, 240u}, {400u, 300u}, {512u, 384u}, {640u, 480u}, {800u, 600u},
-                        {1024u, 768u}, {1152u, 864u}, {1280u, 960u}, {1280u, 1024u}, {1600u, 1200u}})
+                        {1024u, 768u}, {1152u, 864u}, {1280u, 720u}, {1280u, 960u}, {1280u, 1024u},
+                        {1600u, 1200u}, {1920u, 1080u}})
         EXPECT_TRUE(has(w, h, 32)) << w << "x" << h;
     EXPECT_TRUE(has(640, 480, 16));
 
@@ -142,7 +143,7 @@ TEST_F(DisplayChain, ModesAreTheClassicSizesAtThirtyTwoBitsAndOneSixteenBitMode)
     filter.dwWidth = 1280;
     modes.clear();
     directDraw->EnumDisplayModes(0, &filter, &modes, CollectMode);
-    EXPECT_EQ(modes.size(), 2u);
+    EXPECT_EQ(modes.size(), 3u);
 
     EXPECT_EQ(directDraw->SetDisplayMode(333, 222, 32, 0, 0), DDERR_INVALIDMODE);
     EXPECT_EQ(directDraw->SetDisplayMode(640, 480, 16, 0, 0), DD_OK);

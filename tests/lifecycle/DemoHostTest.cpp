@@ -1,9 +1,10 @@
-// The demo host program, run headless from the data folder as
-// scripts/demo.sh runs it.
+// The sample demo, run headless as scripts/demo.sh runs it on a machine
+// without a display: from its archive or its loose files, for a few frames.
 #include "support/TempDir.h"
 #include "support/UserDirs.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <array>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -23,8 +25,7 @@ struct DemoRun {
 DemoRun RunDemo(const std::string &arguments)
 {
     // As on a machine without a display, where nobody has said "headless".
-    std::string command = "cd '" + std::string(VELTRA_SOURCE_DIR) +
-                          "/data' && env -u VELTRA_HEADLESS -u DISPLAY -u WAYLAND_DISPLAY '" + VELTRA_DEMO_PATH +
+    std::string command = "env -u VELTRA_HEADLESS -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(VELTRA_DEMO_PATH) +
                           "' " + arguments + " 2>&1";
     FILE *pipe = popen(command.c_str(), "r");
     DemoRun run{-1, {}};
@@ -38,9 +39,49 @@ DemoRun RunDemo(const std::string &arguments)
     return run;
 }
 
+// A captured frame as grey levels.
+std::vector<uint8_t> Grey(const std::string &png)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, png.c_str()) == 0)
+        return {};
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0)
+        return {};
+    return pixels;
+}
+
+double MeanLevel(const std::vector<uint8_t> &pixels)
+{
+    double sum = 0;
+    for (uint8_t level : pixels)
+        sum += level;
+    return pixels.empty() ? 0 : sum / double(pixels.size());
+}
+
+// The share of pixels whose level differs by more than a little.
+double ChangedShare(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0;
+    size_t changed = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        changed += std::abs(int(a[i]) - int(b[i])) > 8;
+    return double(changed) / double(a.size());
+}
+
+std::string Frame(const TempDir &captures, int number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frames/frame-%06d.png", number);
+    return captures.file(name);
+}
+
 } // namespace
 
-TEST(DemoHost, RunsHeadlessForTheFramesAskedKeepingThemAndTheDialogsChoices)
+TEST(DemoHost, RunsHeadlessFromItsArchiveOrItsFilesKeepingTheDialogsChoices)
 {
     IsolatedUserDirs dirs;
     TempDir captures;
@@ -49,15 +90,29 @@ TEST(DemoHost, RunsHeadlessForTheFramesAskedKeepingThemAndTheDialogsChoices)
     unsetenv("VELTRA_CAPTURE");
     EXPECT_EQ(first.status, 0) << first.output;
     EXPECT_NE(first.output.find("VeltraDX7 demo: 3 frames"), std::string::npos) << first.output;
-    EXPECT_TRUE(std::filesystem::exists(captures.file("frames/frame-000002.png")));
-    EXPECT_FALSE(std::filesystem::exists(captures.file("frames/frame-000003.png")));
+    EXPECT_TRUE(std::filesystem::exists(Frame(captures, 2)));
+    EXPECT_FALSE(std::filesystem::exists(Frame(captures, 3)));
 
     std::string settings = dirs.ConfigHome() + "/VeltraDX7/software%5Cquarnel%5Cveltradx7%5Cveltrademo.settings";
     std::ifstream file(settings);
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("dword \"ModeNumber\""), std::string::npos) << "the first run's dialog saved every choice";
 
-    DemoRun second = RunDemo("");
-    EXPECT_EQ(second.status, 0) << second.output;
-    EXPECT_NE(second.output.find("VeltraDX7 demo: 120 frames"), std::string::npos) << second.output;
+    DemoRun plain = RunDemo("--plain --frames 2");
+    EXPECT_EQ(plain.status, 0) << plain.output;
+    EXPECT_NE(plain.output.find("VeltraDX7 demo: 2 frames"), std::string::npos) << plain.output;
+}
+
+TEST(DemoHost, PresentsFramesThatAreNotBlankAndChange)
+{
+    IsolatedUserDirs dirs;
+    TempDir captures;
+    setenv("VELTRA_CAPTURE", captures.file("frames").c_str(), 1);
+    DemoRun run = RunDemo("--frames 60");
+    unsetenv("VELTRA_CAPTURE");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<uint8_t> earlier = Grey(Frame(captures, 30)), last = Grey(Frame(captures, 59));
+    ASSERT_FALSE(last.empty());
+    EXPECT_GT(MeanLevel(last), 20.0) << "a scene, not black";
+    EXPECT_GT(ChangedShare(earlier, last), 0.05) << "the picture moves";
 }

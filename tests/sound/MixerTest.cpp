@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -66,4 +68,29 @@ TEST_F(MixerTest, RendersBlocksLargerThanOneMixBlock)
     std::vector<int16_t> out = Render(3 * kMixBlockFrames + 17);
     EXPECT_EQ(module_->heard >> 16, static_cast<DWORD>((3 * kMixBlockFrames + 17) / kTestModuleFramesPerRow));
     EXPECT_GT(Peak(out), 1000);
+}
+
+TEST_F(MixerTest, KnowsHowLongTheMusicHasLeftWhileItPlays)
+{
+    // One order of 64 rows, 0.12 s each.
+    EXPECT_NEAR(mixer_.SecondsLeftLocked(), 7.68, 0.01);
+    Render(44100);
+    EXPECT_NEAR(mixer_.SecondsLeftLocked(), 6.68, 0.01);
+    mixer_.running = false;
+    EXPECT_EQ(mixer_.SecondsLeftLocked(), 0.0);
+    mixer_.running = true;
+    module_->playing = false;
+    EXPECT_EQ(mixer_.SecondsLeftLocked(), 0.0);
+}
+
+TEST(StreamChannel, KnowsHowLongItHasLeftAtItsOwnRate)
+{
+    auto range = std::make_unique<FileRange>();
+    ASSERT_TRUE(range->Open((std::string(VELTRA_SOURCE_DIR) + "/tests/fixtures/tone-22k-mono.mp3").c_str(), 0, 0));
+    std::unique_ptr<Channel> stream = MakeStreamChannel(std::move(range), 44100);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_NEAR(stream->SecondsLeft(), 1.0, 0.1); // a 1 s tone
+    std::vector<int32_t> accumulator(2 * 22050);
+    stream->MixInto(accumulator.data(), 22050); // half a second at the output rate
+    EXPECT_NEAR(stream->SecondsLeft(), 0.5, 0.1);
 }

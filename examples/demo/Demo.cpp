@@ -1,0 +1,265 @@
+#include "Demo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace demo {
+namespace {
+
+constexpr float kSceneFramesPerSecond = 30.0f; // every scene of the demo
+
+// The engine takes names as char *; it never writes to them.
+char *Name(const char *text)
+{
+    return const_cast<char *>(text);
+}
+
+const char *const kSceneFiles[] = {"intro.lws", "morph.lws", "logo.lws", "screens.lws"};
+
+// Light numbers (every light of a scene in file order, from 0) whose flares
+// pulse, and their sizes at rest.
+struct Flare {
+    unsigned short light;
+    float size;
+    bool onKick; // else on the snare
+};
+
+struct SceneFlares {
+    Flare flares[3];
+    int count;
+};
+
+const SceneFlares kFlares[] = {
+    {{{1, 36, true}, {2, 28, false}}, 2},               // intro: Ember, Frost
+    {{{1, 24, true}, {2, 24, false}, {3, 24, true}}, 3}, // morph: Red, Green, Blue
+    {{{1, 28, false}, {2, 28, true}}, 2},              // logo: the two sweeping lights
+    {{{1, 40, true}}, 1},                              // screens: the core
+};
+
+} // namespace
+
+void Demo::Load()
+{
+    LoadScenes();
+    LoadSprites();
+    engine_.LoadMod(Name("demo.mod"));
+    engine_.SetActiveLD3D(Scene(SceneId::Intro));
+    engine_.PlayMod();
+    engine_.SetZeroTimer();
+}
+
+void Demo::LoadScenes()
+{
+    for (int i = 0; i < 4; ++i) {
+        engine_.LoadScene(&scenes_[i], Name(kSceneFiles[i]));
+        engine_.LoadTextures(scenes_[i]);
+    }
+    // The knot's plasma flows: its texture matrix, which the intro moves
+    // every frame, applies on the first stage.
+    engine_.SetActive(Scene(SceneId::Intro));
+    engine_.SetActiveSurface(Name("knot.lwo"), Name("Knot"));
+    engine_.UseTextureMatrixOn1stStage();
+    // The logo stands on a floor whose grout glows: a second texture, added.
+    engine_.SetActive(Scene(SceneId::Logo));
+    engine_.SetActiveSurface(Name("floor.lwo"), Name("Tiles"));
+    engine_.SetTextureFor2ndStage(Name("lines.jpg"));
+    // The carousel's screens show what is rendered into the texture, and its
+    // hoops glow.
+    engine_.SetActive(Scene(SceneId::Screens));
+    engine_.SetTextureForEverySurfaceAt1stStage(Name("Screen"), Name("Render"));
+    engine_.BlendTheMeshAdditive(Name("hoop.lwo"));
+}
+
+void Demo::LoadSprites()
+{
+    // Text cards are 4:1; on a 4:3 screen 80% of the width is 27% of the height.
+    engine_.NewSprite(Name("title"), 1);
+    engine_.AddIntoSprite(1, 0.1f, 0.62f, 0.9f, 0.887f, Name("title.jpg"));
+    const char *const credits[] = {"credit1", "credit2", "credit3", "credit4"};
+    const char *const images[] = {"credit1.jpg", "credit2.jpg", "credit3.jpg", "credit4.jpg"};
+    for (int i = 0; i < 4; ++i) {
+        // The last card stands above the logo, the others low on the screen.
+        float top = i == 3 ? 0.05f : 0.68f;
+        engine_.NewSprite(Name(credits[i]), 1);
+        engine_.AddIntoSprite(1, 0.1f, top, 0.9f, top + 0.267f, Name(images[i]));
+    }
+    engine_.NewSprite(Name("black"), 1);
+    engine_.AddIntoSprite(1, 0.0f, 0.0f, 1.0f, 1.0f, Name("black.jpg"));
+}
+
+bool Demo::DrawFrame()
+{
+    now_ = engine_.GetTimer() / kSceneFramesPerSecond;
+    if (now_ >= kDemoSeconds)
+        return false;
+    int order = engine_.GetModOrder();
+    int row = engine_.GetModRow();
+    if (order >= kOrders || row >= kRowsPerOrder) { // no position yet (or after the end)
+        order = now_ < 1.0 ? 0 : kOrders - 1;
+        row = now_ < 1.0 ? 0 : kRowsPerOrder - 1;
+    }
+    beats_.Update(order, row, now_);
+
+    engine_.BeginRendering();
+    engine_.ClearScreen(1 | 2);
+    DrawSection(order, row);
+    DrawOverlays();
+    engine_.EndRendering();
+    engine_.OnScreen();
+    return true;
+}
+
+void Demo::Enter(const Section &section)
+{
+    section_ = &section;
+    sectionStart_ = now_;
+    camera_ = 0;
+    if (section.look == Look::OnScreens) {
+        // The opening, seen through the orbiting camera, fills the screens.
+        engine_.SetActive(Scene(SceneId::Intro));
+        engine_.SetCamera(2);
+    }
+    engine_.SetActiveLD3D(Scene(section.scene));
+}
+
+float Demo::SceneFrame(float startFrame) const
+{
+    return startFrame + static_cast<float>(now_ - sectionStart_) * kSceneFramesPerSecond;
+}
+
+void Demo::DrawSection(int order, int row)
+{
+    const Section &section = SectionAt(order);
+    if (&section != section_)
+        Enter(section);
+    if (section.look == Look::OnScreens) {
+        DrawOnScreens(order, row);
+        return;
+    }
+    engine_.SetActiveD3D(Scene(section.scene));
+    int camera = CameraAt(order, row);
+    if (camera != camera_) {
+        engine_.SetCamera(static_cast<unsigned short>(camera));
+        camera_ = camera;
+    }
+    Animate(section.scene, row);
+    if (section.look == Look::Plain)
+        engine_.RenderFrame(SceneFrame(section.startFrame));
+    else
+        DrawThroughTexture(section.look);
+}
+
+// The effects: the scene goes into the 512 x 512 texture and comes back on
+// the screen with a trail, or doubled while a drum hit sounds.
+void Demo::DrawThroughTexture(Look look)
+{
+    float frame = SceneFrame(section_->startFrame);
+    float kick = beats_.Kick(now_), snare = beats_.Snare(now_);
+    switch (look) {
+    case Look::Trail:
+        engine_.RenderIntoTexture(frame, 1 | 2);
+        // A short trail at rest, a long smear on each snare.
+        engine_.RenderTwoTexturesWithBlur(static_cast<unsigned long>(170.0f - 120.0f * snare));
+        return;
+    case Look::DoubledSideways:
+    case Look::DoubledUpright: {
+        float hit = look == Look::DoubledSideways ? kick : snare;
+        if (hit < 0.05f) {
+            engine_.RenderFrame(frame);
+            return;
+        }
+        engine_.RenderIntoTexture(frame, 1 | 2);
+        if (look == Look::DoubledSideways)
+            engine_.RenderTwoTexturesHorizontal(45.0f * hit);
+        else
+            engine_.RenderTwoTexturesVertical(45.0f * hit);
+        return;
+    }
+    case Look::Plain:
+    case Look::OnScreens:
+        break;
+    }
+    engine_.RenderFrame(frame);
+}
+
+void Demo::DrawOnScreens(int order, int row)
+{
+    engine_.SetActiveD3D(Scene(SceneId::Intro));
+    Animate(SceneId::Intro, row);
+    engine_.RenderIntoTexture(SceneFrame(120.0f), 1 | 2);
+
+    engine_.SetActiveD3D(Scene(SceneId::Screens));
+    int camera = CameraAt(order, row);
+    if (camera != camera_) {
+        engine_.SetCamera(static_cast<unsigned short>(camera));
+        camera_ = camera;
+    }
+    Animate(SceneId::Screens, row);
+    engine_.RenderFrame(SceneFrame(section_->startFrame));
+}
+
+void Demo::Animate(SceneId scene, int row)
+{
+    float kick = beats_.Kick(now_), snare = beats_.Snare(now_);
+    const SceneFlares &flares = kFlares[static_cast<int>(scene)];
+    for (int i = 0; i < flares.count; ++i) {
+        const Flare &flare = flares.flares[i];
+        engine_.SetLiteCorona(flare.light, flare.size * (1.0f + 0.7f * (flare.onKick ? kick : snare)));
+    }
+    if (scene == SceneId::Intro) {
+        // The plasma drifts and sways on the knot.
+        float t = static_cast<float>(now_);
+        engine_.SetActiveSurface(Name("knot.lwo"), Name("Knot"));
+        engine_.TextureMatrixLoadIdentity();
+        engine_.TextureMatrixMove(0.05f * t, 0.11f * t);
+        engine_.TextureMatrixRotate(25.0f * std::sin(0.4f * t));
+    }
+    if (scene == SceneId::Screens && row >= 56) {
+        // The snare roll before the lead returns strobes the sunlight.
+        if (row % 2 == 0)
+            engine_.TurnOnTheLight(0);
+        else
+            engine_.TurnOffTheLight(0);
+    }
+}
+
+float Demo::Rows() const
+{
+    int position = std::max(beats_.position(), 0);
+    double into = std::min(beats_.SinceRow(now_) / kSecondsPerRow, 0.999);
+    return static_cast<float>(position + into);
+}
+
+void Demo::FadeSprite(const char *name, int from, int to, int ramp)
+{
+    float rows = Rows();
+    if (rows < float(from) || rows >= float(to))
+        return;
+    float in = (rows - float(from)) / float(ramp), out = (float(to) - rows) / float(ramp);
+    float level = 255.0f * std::clamp(std::min(in, out), 0.0f, 1.0f);
+    engine_.SetSprite(Name(name));
+    engine_.SpriteFadeIn(level);
+}
+
+void Demo::DrawOverlays()
+{
+    constexpr int kOrder = kRowsPerOrder;
+    FadeSprite("title", 8, kOrder + 40, 12);
+    FadeSprite("credit1", 7 * kOrder + 2, 7 * kOrder + 30, 6);
+    FadeSprite("credit2", 7 * kOrder + 34, 7 * kOrder + 62, 6);
+    FadeSprite("credit3", 8 * kOrder + 2, 8 * kOrder + 30, 6);
+    FadeSprite("title", 8 * kOrder + 34, 8 * kOrder + 62, 6);
+    // The last card stays until the end, when the picture goes black.
+    FadeSprite("credit4", 9 * kOrder + 4, 9 * kOrder + 4 + 2 * kOrder, 8);
+
+    engine_.SetSprite(Name("black"));
+    if (now_ < 1.5) // out of black at the start
+        engine_.SpriteFadeOutNotAdditive(static_cast<float>(255.0 * now_ / 1.5));
+    float fade = (Rows() - float(9 * kOrder + 40)) / 24.0f; // into black at the end
+    if (now_ >= kMusicSeconds)
+        fade = 1.0f;
+    if (fade > 0.0f)
+        engine_.SpriteFadeInNotAdditive(255.0f * std::min(fade, 1.0f));
+}
+
+} // namespace demo
