@@ -11,8 +11,11 @@
 # and, when ../shared/samples is there, the sample files of its kind; what it
 # adds goes to build/fuzz/corpus/<target>. A fault is written to
 # build/fuzz/findings/<target>/, the log to build/fuzz/logs/<target>.log.
-# VELTRA_FUZZ_SAVE=1 merges the run's corpus into fuzz/corpus/<target> (the
-# smallest set of inputs that keeps the coverage).
+#
+# VELTRA_FUZZ_SAVE=1 runs without the samples, in build/fuzz/saved/<target>,
+# and then merges what it found into fuzz/corpus/<target> (the smallest set of
+# inputs that keeps the coverage): nothing made from the samples may enter
+# the project.
 # VELTRA_SKIP_SETUP=1 skips the Debian package step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,17 +55,22 @@ samples_of() {
 }
 
 work=build/fuzz
+save=${VELTRA_FUZZ_SAVE:-0}
+corpora=$work/corpus
+if [ "$save" = "1" ]; then
+  corpora=$work/saved
+fi
 failed=()
 summary=()
 for target in "${targets[@]}"; do
   program=$work/fuzz/veltra_fuzz_$target
-  corpus=$work/corpus/$target
+  corpus=$corpora/$target
   findings=$work/findings/$target
   log=$work/logs/$target.log
   mkdir -p "$corpus" "$findings" "$work/logs" "fuzz/regressions/$target"
   seeds=("fuzz/corpus/$target" "fuzz/regressions/$target")
   samples=../shared/samples/$(samples_of "$target")
-  if [ -n "$(samples_of "$target")" ] && [ -d "$samples" ]; then
+  if [ "$save" != "1" ] && [ -n "$(samples_of "$target")" ] && [ -d "$samples" ]; then
     seeds+=("$samples")
   fi
 
@@ -79,7 +87,7 @@ for target in "${targets[@]}"; do
     grep -m1 -E "ERROR|SUMMARY|property broken|Timeout|out-of-memory" "$log" || true
   fi
 
-  if [ "${VELTRA_FUZZ_SAVE:-0}" = "1" ]; then
+  if [ "$save" = "1" ]; then
     "$program" -merge=1 -timeout=1 -rss_limit_mb=2048 -close_fd_mask=2 \
       "fuzz/corpus/$target" "$corpus" >>"$log" 2>&1
   fi

@@ -79,7 +79,10 @@ mpg123_handle *NewDecoder(long flags)
     mpg123_handle *decoder = mpg123_new(nullptr, nullptr);
     if (decoder == nullptr)
         return nullptr;
-    mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET | flags, 0.0);
+    // ID3v2 tags are skipped unread: nothing of them is used, and a tag
+    // claims its own length, for which the decoder would otherwise reserve
+    // memory (hundreds of megabytes for a damaged one).
+    mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2 | flags, 0.0);
     mpg123_format_none(decoder);
     const long *rates = nullptr;
     size_t rateCount = 0;
