@@ -38,40 +38,30 @@ void QueueBlended(ObjectNode &object)
     }
 }
 
+// Sends the state only when the wanted setting differs from the cached one.
+void SwitchState(bool wanted, bool &cached, D3DRENDERSTATETYPE state, DWORD onValue, DWORD offValue)
+{
+    if (wanted == cached)
+        return;
+    Device().SetRenderState(state, wanted ? onValue : offValue);
+    cached = wanted;
+}
+
 void SwitchLighting(const Surface &surface)
 {
-    const bool unlit = (surface.flags & kSurfaceUnlit) != 0;
-    if (unlit && States.lightingOn) {
-        Device().SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-        States.lightingOn = false;
-    } else if (!unlit && !States.lightingOn) {
-        Device().SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-        States.lightingOn = true;
-    }
+    SwitchState((surface.flags & kSurfaceUnlit) == 0, States.lightingOn, D3DRENDERSTATE_LIGHTING, TRUE, FALSE);
 }
 
 void SwitchCulling(const Surface &surface)
 {
-    const bool doubleSided = (surface.flags & kSurfaceDoubleSided) != 0;
-    if (doubleSided && States.cullingOn) {
-        Device().SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-        States.cullingOn = false;
-    } else if (!doubleSided && !States.cullingOn) {
-        Device().SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
-        States.cullingOn = true;
-    }
+    SwitchState((surface.flags & kSurfaceDoubleSided) == 0, States.cullingOn, D3DRENDERSTATE_CULLMODE, D3DCULL_CCW,
+                D3DCULL_NONE);
 }
 
 void SwitchDestinationBlend(const Surface &surface)
 {
-    const bool additive = (surface.flags & kSurfaceAdditive) != 0;
-    if (additive && !States.destBlendOne) {
-        Device().SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-        States.destBlendOne = true;
-    } else if (!additive && States.destBlendOne) {
-        Device().SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        States.destBlendOne = false;
-    }
+    SwitchState((surface.flags & kSurfaceAdditive) != 0, States.destBlendOne, D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE,
+                D3DBLEND_INVSRCALPHA);
 }
 
 void DrawSurfaceTriangles(ObjectNode &object, Surface &surface)
