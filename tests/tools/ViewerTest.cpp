@@ -95,8 +95,8 @@ std::string LinkTarget(const Stage &stage, const std::string &name)
 std::string SceneText(const std::string &objectPath = "Objects\\square.lwo")
 {
     return SceneHeader() + "PreviewFirstFrame 0\nPreviewLastFrame 4\nFramesPerSecond 25\n\n" +
-           ObjectBlock(objectPath) + LightBlock("Light", "LightType 0\n") + CameraBlock("ZoomFactor 3.2\n") +
-           CameraBlock("ZoomFactor 3.2\n");
+           ObjectBlock(objectPath) + LightBlock("Light", "LightColor 255 255 255\nLgtIntensity 1\nLightType 0\n") +
+           CameraBlock("ZoomFactor 3.2\n") + CameraBlock("ZoomFactor 3.2\n");
 }
 
 Bytes TexturedSquare()
