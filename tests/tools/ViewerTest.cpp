@@ -90,13 +90,13 @@ std::string LinkTarget(const Stage &stage, const std::string &name)
     return fs::read_symlink(stage.file(name)).string();
 }
 
-// A scene of one object with a textured surface, a white distant light and two
+// A scene of one object with a textured surface, a distant light and two
 // cameras, over frames 0 to 4.
 std::string SceneText(const std::string &objectPath = "Objects\\square.lwo")
 {
     return SceneHeader() + "PreviewFirstFrame 0\nPreviewLastFrame 4\nFramesPerSecond 25\n\n" +
-           ObjectBlock(objectPath) + LightBlock("Light", "LightColor 255 255 255\nLgtIntensity 1\nLightType 0\n") + CameraBlock("ZoomFactor 3.2\n") +
-           CameraBlock("ZoomFactor 3.2\n");
+           ObjectBlock(objectPath) + LightBlock("Light", "LightColor 255 255 255\nLgtIntensity 1\nLightType 0\n") +
+           CameraBlock("ZoomFactor 3.2\n") + CameraBlock("ZoomFactor 3.2\n");
 }
 
 Bytes TexturedSquare()
