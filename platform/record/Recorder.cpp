@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,11 +59,12 @@ const Settings &RecordingSettings()
     return settings;
 }
 
-std::string Minutes(double seconds)
+// "M:SS" into text; nothing allocated, as the progress line runs every frame.
+template <size_t N>
+const char *Minutes(double seconds, char (&text)[N])
 {
     long whole = std::lround(seconds);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    std::snprintf(text, N, "%ld:%02ld", whole / 60, whole % 60);
     return text;
 }
 
@@ -182,13 +182,12 @@ private:
         lastProgress_ = now;
         double wall = std::chrono::duration<double>(now - started_).count();
         double speed = wall > 0 ? double(frames_) / wall : 0;
-        std::string left;
+        char recorded[32], remaining[32], left[64] = "";
         double music = !last && sound_ != nullptr ? sound_->SecondsLeft() : 0;
         if (music > 0 && speed > 0)
-            left = ", about " + Minutes(music * Rate() / speed) + " left";
+            std::snprintf(left, sizeof left, ", about %s left", Minutes(music * Rate() / speed, remaining));
         std::fprintf(stderr, "\rRecording %s: %llu frames (%s), %.1f frames/s%s   ", Shown().c_str(),
-                     static_cast<unsigned long long>(frames_), Minutes(Seconds(frames_)).c_str(), speed,
-                     left.c_str());
+                     static_cast<unsigned long long>(frames_), Minutes(Seconds(frames_), recorded), speed, left);
     }
 
     bool running_ = false;

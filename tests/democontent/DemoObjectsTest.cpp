@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    1},
         FacingCase{"ball", [](Mesh &m) { AddBall(m, 1, 16, 16, 10); }, [](const Vector3 &) { return Vector3{}; }, 1},
-        FacingCase{"dome", [](Mesh &m) { AddDome(m, 1, 16, 8, 100); }, [](const Vector3 &) { return Vector3{}; },
+        FacingCase{"dome", [](Mesh &m) { AddDome(m, 1, 1, 16, 8, 100, 4); }, [](const Vector3 &) { return Vector3{}; },
                    -1},
         FacingCase{"gem", [](Mesh &m) { AddOctahedron(m, 1, 5, 8); }, [](const Vector3 &) { return Vector3{}; }, 1},
         FacingCase{"block", [](Mesh &m) { AddBlockText(m, 1, 1, ".", 1, 1); },
@@ -162,6 +163,20 @@ INSTANTIATE_TEST_SUITE_P(
         FacingCase{"panel", [](Mesh &m) { AddPanel(m, 1, 10, 5, 2, 2); },
                    [](const Vector3 &p) { return Vector3{p.x, p.y, 1}; }, 1}),
     [](const testing::TestParamInfo<FacingCase> &info) { return std::string(info.param.name); });
+
+TEST(DemoObjects, TheDomesUpperRowsGoToTheCap)
+{
+    Mesh mesh;
+    int16_t band = mesh.AddSurface(Named("Band")), cap = mesh.AddSurface(Named("Cap"));
+    AddDome(mesh, band, cap, 8, 6, 100, 4);
+    ASSERT_EQ(mesh.triangles.size(), 8u * 6u * 2u);
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const Triangle &triangle = mesh.triangles[t];
+        float lowest = std::min({mesh.points[triangle.a].y, mesh.points[triangle.b].y, mesh.points[triangle.c].y});
+        // Rows of 30 degrees; the cap starts at the fifth, 30 degrees up.
+        EXPECT_EQ(triangle.surface, lowest >= 49.9f ? cap : band) << "triangle " << t;
+    }
+}
 
 TEST(DemoObjects, TheKnotsTubeFacesAwayFromItsCentreLine)
 {

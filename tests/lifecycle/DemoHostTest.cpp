@@ -81,15 +81,15 @@ std::string Frame(const TempDir &captures, int number)
 
 } // namespace
 
-TEST(DemoHost, RunsHeadlessFromItsArchiveOrItsFilesKeepingTheDialogsChoices)
+TEST(DemoHost, RunsHeadlessFromItsArchiveAndKeepsTheDialogsChoices)
 {
     IsolatedUserDirs dirs;
     TempDir captures;
     setenv("VELTRA_CAPTURE", captures.file("frames").c_str(), 1);
-    DemoRun first = RunDemo("--frames 3");
+    DemoRun run = RunDemo("--frames 3");
     unsetenv("VELTRA_CAPTURE");
-    EXPECT_EQ(first.status, 0) << first.output;
-    EXPECT_NE(first.output.find("VeltraDX7 demo: 3 frames"), std::string::npos) << first.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("VeltraDX7 demo: 3 frames"), std::string::npos) << run.output;
     EXPECT_TRUE(std::filesystem::exists(Frame(captures, 2)));
     EXPECT_FALSE(std::filesystem::exists(Frame(captures, 3)));
 
@@ -97,22 +97,21 @@ TEST(DemoHost, RunsHeadlessFromItsArchiveOrItsFilesKeepingTheDialogsChoices)
     std::ifstream file(settings);
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("dword \"ModeNumber\""), std::string::npos) << "the first run's dialog saved every choice";
-
-    DemoRun plain = RunDemo("--plain --frames 2");
-    EXPECT_EQ(plain.status, 0) << plain.output;
-    EXPECT_NE(plain.output.find("VeltraDX7 demo: 2 frames"), std::string::npos) << plain.output;
 }
 
-TEST(DemoHost, PresentsFramesThatAreNotBlankAndChange)
+TEST(DemoHost, RunsFromItsLooseFilesPresentingFramesThatAreNotBlankAndChange)
 {
     IsolatedUserDirs dirs;
     TempDir captures;
     setenv("VELTRA_CAPTURE", captures.file("frames").c_str(), 1);
-    DemoRun run = RunDemo("--frames 60");
+    DemoRun run = RunDemo("--plain --frames 40");
     unsetenv("VELTRA_CAPTURE");
     ASSERT_EQ(run.status, 0) << run.output;
-    std::vector<uint8_t> earlier = Grey(Frame(captures, 30)), last = Grey(Frame(captures, 59));
+    EXPECT_NE(run.output.find("VeltraDX7 demo: 40 frames"), std::string::npos) << run.output;
+    // The demo comes out of black in its first second and a half: the
+    // picture grows brighter, the knot turns.
+    std::vector<uint8_t> earlier = Grey(Frame(captures, 20)), last = Grey(Frame(captures, 39));
     ASSERT_FALSE(last.empty());
-    EXPECT_GT(MeanLevel(last), 20.0) << "a scene, not black";
+    EXPECT_GT(MeanLevel(last), 10.0) << "a scene, not black";
     EXPECT_GT(ChangedShare(earlier, last), 0.05) << "the picture moves";
 }

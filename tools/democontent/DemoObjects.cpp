@@ -67,12 +67,18 @@ Mesh GlowRings()
 
 Mesh Sky()
 {
+    // Two projections without a seam (the engine's cylindrical and
+    // spherical ones jump a whole turn of the image at one side, where the
+    // mipmaps would blur a stripe): up to 22.5 degrees above the horizon a
+    // picture that only changes from top to bottom, projected along x, so
+    // that only the height picks the colour; above, the cap seen from
+    // straight above, the zenith at the image's centre, with stars.
     Mesh mesh;
-    // Projected from straight above, the zenith at the image's centre and the
-    // horizon on its inscribed circle: a projection without a seam.
-    AddDome(mesh, mesh.AddSurface(Textured("Sky", kSmooth | kNoLighting,
-                                           Map(Projection::Planar, kAxisY, {8000, 1, 8000}, "sky.jpg"))),
-            96, 48, 4000);
+    int16_t band = mesh.AddSurface(Textured("Dusk", kSmooth | kNoLighting,
+                                            Map(Projection::Planar, kAxisX, {1, 8000, 8000}, "dusk.jpg")));
+    int16_t cap = mesh.AddSurface(Textured("Sky", kSmooth | kNoLighting,
+                                           Map(Projection::Planar, kAxisY, {8000, 1, 8000}, "sky.jpg")));
+    AddDome(mesh, band, cap, 96, 48, 4000, 30);
     return mesh;
 }
 

@@ -138,28 +138,46 @@ Image Rings()
     return image;
 }
 
-// The sky seen from below, as the dome's projection from straight above
-// lays it out: a point at elevation e lies at cos(e) of the way from the
-// centre (the zenith) to the inscribed circle (the horizon). The colours
-// follow the elevation: a glow on the horizon, violet above it, deep blue
-// overhead with stars.
+// The colour of the sky at an elevation (degrees): a glow on the horizon,
+// violet above it, deep blue overhead.
+Color SkyAt(float elevation)
+{
+    return Ramp({{0.0f, Rgb(255, 170, 110)},
+                 {5.0f, Rgb(250, 100, 90)},
+                 {14.0f, Rgb(150, 40, 120)},
+                 {25.0f, Rgb(55, 18, 90)},
+                 {50.0f, Rgb(16, 10, 48)},
+                 {90.0f, Rgb(6, 6, 26)}},
+                std::fabs(elevation));
+}
+
+// The sky's cap seen from below, as the dome's projection from straight
+// above lays it out: a point at elevation e lies at cos(e) of the way from
+// the centre (the zenith) to the inscribed circle (the horizon). Stars.
 Image Sky()
 {
     Image image(512, 512);
     image.Fill([](int x, int y) {
         float r = std::hypot(float(x) - 255.5f, float(y) - 255.5f) / 256.0f;
-        float elevation = std::acos(std::min(r, 1.0f)) * 57.29578f; // degrees
-        Color sky = Ramp({{0.0f, Rgb(255, 170, 110)},
-                          {5.0f, Rgb(250, 100, 90)},
-                          {14.0f, Rgb(150, 40, 120)},
-                          {25.0f, Rgb(55, 18, 90)},
-                          {50.0f, Rgb(16, 10, 48)},
-                          {90.0f, Rgb(6, 6, 26)}},
-                         elevation);
+        float elevation = std::acos(std::min(r, 1.0f)) * 57.29578f;
+        Color sky = SkyAt(elevation);
         float star = Hash(x, y, 3);
-        if (star > 0.9975f && elevation > 12.0f)
-            sky = sky + Color{1, 1, 1} * (0.4f + 0.6f * Hash(x, y, 4)) * Smooth(12.0f, 30.0f, elevation);
+        if (star > 0.9975f && elevation > 24.0f)
+            sky = sky + Color{1, 1, 1} * (0.4f + 0.6f * Hash(x, y, 4)) * Smooth(24.0f, 40.0f, elevation);
         return sky;
+    });
+    return image;
+}
+
+// The band of sky around the horizon, projected onto the dome sideways over
+// the sky's whole height: row v lies at height 1 - 2v of the radius, so its
+// elevation is asin(1 - 2v). Below the horizon the glow mirrors.
+Image Dusk()
+{
+    Image image(256, 256);
+    image.Fill([](int, int y) {
+        float height = 1.0f - 2.0f * (float(y) + 0.5f) / 256.0f;
+        return SkyAt(std::asin(std::clamp(height, -1.0f, 1.0f)) * 57.29578f);
     });
     return image;
 }
@@ -230,7 +248,7 @@ std::vector<NamedImage> DemoTextures()
         {"plasma.jpg", Plasma()}, {"chrome.jpg", Chrome()}, {"checker.jpg", Checker()},
         {"grid.jpg", Grid()},     {"rings.jpg", Rings()},   {"sky.jpg", Sky()},
         {"metal.jpg", Metal()},   {"title.jpg", Title()},   {"black.jpg", Image(16, 16)},
-        {"lines.jpg", Lines()},
+        {"lines.jpg", Lines()},   {"dusk.jpg", Dusk()},
     };
     for (size_t i = 0; i < std::size(kCredits); ++i)
         images.push_back({"credit" + std::to_string(i + 1) + ".jpg", CreditCard(kCredits[i])});

@@ -108,11 +108,16 @@ void AddBall(Mesh &mesh, int16_t surface, int columns, int rows, float radius)
     AddGrid(mesh, surface, columns, rows, false, false, position, position);
 }
 
-void AddDome(Mesh &mesh, int16_t surface, int columns, int rows, float radius)
+void AddDome(Mesh &mesh, int16_t band, int16_t cap, int columns, int rows, float radius, int capFromRow)
 {
     auto position = [&](float u, float v) { return OnSphere(u, v, radius); };
     auto inward = [&](float u, float v) { return OnSphere(u, v, -1.0f); };
-    AddGrid(mesh, surface, columns, rows, false, false, position, inward);
+    const size_t first = mesh.triangles.size();
+    AddGrid(mesh, band, columns, rows, false, false, position, inward);
+    // The grid's triangles come row by row, two a cell.
+    for (size_t t = first; t < mesh.triangles.size(); ++t)
+        if ((t - first) / (2 * static_cast<size_t>(columns)) >= static_cast<size_t>(capFromRow))
+            mesh.triangles[t].surface = cap;
 }
 
 void AddDisc(Mesh &mesh, int16_t surface, float inner, float outer, int segments)

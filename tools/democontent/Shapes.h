@@ -27,8 +27,9 @@ void AddSheet(Mesh &mesh, int16_t surface, int columns, int rows, float width, f
 // into each other point by point.
 void AddBall(Mesh &mesh, int16_t surface, int columns, int rows, float radius);
 
-// A sphere seen from inside (faces turned inward), for a sky.
-void AddDome(Mesh &mesh, int16_t surface, int columns, int rows, float radius);
+// A sphere seen from inside (faces turned inward), for a sky: its rows from
+// the south pole up to capFromRow on the surface band, the rest on cap.
+void AddDome(Mesh &mesh, int16_t band, int16_t cap, int columns, int rows, float radius, int capFromRow);
 
 // A flat ring in the xy plane between two radii, facing -z.
 void AddDisc(Mesh &mesh, int16_t surface, float inner, float outer, int segments);
