@@ -182,7 +182,8 @@ std::string FormatSettings(const std::vector<SettingsValue> &values)
         if (value.type == REG_DWORD && value.data.size() == 4) {
             out += "dword ";
             AppendQuoted(out, value.name);
-            out += " " + std::to_string(DwordOf(value.data));
+            out += ' ';
+            out += std::to_string(DwordOf(value.data));
         } else if (value.type == REG_SZ) {
             out += "sz ";
             AppendQuoted(out, value.name);
