@@ -13,7 +13,7 @@ std::atomic<uint64_t> driverAllocationCount;
 // The address range of the driver's loaded code; empty until it is watched.
 std::atomic<uintptr_t> driverStart, driverEnd;
 
-void Count(const void *caller)
+[[maybe_unused]] void Count(const void *caller)
 {
     allocationCount.fetch_add(1, std::memory_order_relaxed);
     const auto at = reinterpret_cast<uintptr_t>(caller);
