@@ -36,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -416,8 +417,11 @@ public:
     explicit DirectFrame(Scene &scene)
         : scene_(scene), target_(kWidth, kHeight), program_(LinkProgram(kVertexSource, kModulatedTextureFragment))
     {
-        // Everything read through the layer first: its OpenGL state cache
-        // must not see a direct call in between, and is told to forget at the end.
+        // The layer's OpenGL state cache must not meet a direct call it did
+        // not see: it forgets after the target and program were made, the
+        // images are read through the layer before any other direct call,
+        // and it forgets again at the end.
+        ForgetLayerState();
         std::map<int16_t, std::vector<TextureLevel>> images;
         ForEach<ObjectNode>(scene, [&](const ObjectNode &object) {
             for (int16_t i = 0; i < object.surfaceCount; ++i)
