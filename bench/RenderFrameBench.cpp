@@ -14,6 +14,9 @@
 // engine's textures level by level), and takes each frame's world matrices,
 // camera, lights and flare placements from the engine's nodes right after
 // the engine drew that frame, so it does no scene update of its own.
+// Counters beside GlComparison.h's: differing_pixels_pct, the share of
+// pixels where the two pictures of one frame differ by more than 8 in a
+// channel; update_cpu_ms, the processor time of the update alone per frame.
 #include "AllocationCounter.h"
 #include "GlComparison.h"
 
@@ -33,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -226,6 +230,14 @@ float FrameAt(int n)
     return std::fmod(kFrameStep * static_cast<float>(n), kCycleFrames);
 }
 
+// The update half of RenderFrame: motions, hierarchy, lights and camera.
+void UpdateScene(Scene &scene, float frame)
+{
+    SetCurrentFrame(scene, frame);
+    EvaluateMotions(scene);
+    UpdateHierarchy(scene);
+}
+
 template <typename Node, typename Visit>
 void ForEach(Scene &scene, Visit visit)
 {
@@ -239,9 +251,7 @@ void ForEach(Scene &scene, Visit visit)
 void RequireEveryObjectInView(Scene &scene)
 {
     for (int n = 0; static_cast<float>(n) * kFrameStep < kCycleFrames; ++n) {
-        SetCurrentFrame(scene, FrameAt(n));
-        EvaluateMotions(scene);
-        UpdateHierarchy(scene);
+        UpdateScene(scene, FrameAt(n));
         ForEach<ObjectNode>(scene, [&](ObjectNode &object) {
             IsMeshVisible(object, *scene.activeCamera);
             for (const Vector4 &c : object.clipCorners)
@@ -407,8 +417,11 @@ public:
     explicit DirectFrame(Scene &scene)
         : scene_(scene), target_(kWidth, kHeight), program_(LinkProgram(kVertexSource, kModulatedTextureFragment))
     {
-        // Everything read through the layer first: its OpenGL state cache
-        // must not see a direct call in between, and is told to forget at the end.
+        // The layer's OpenGL state cache must not meet a direct call it did
+        // not see: it forgets after the target and program were made, the
+        // images are read through the layer before any other direct call,
+        // and it forgets again at the end.
+        ForgetLayerState();
         std::map<int16_t, std::vector<TextureLevel>> images;
         ForEach<ObjectNode>(scene, [&](const ObjectNode &object) {
             for (int16_t i = 0; i < object.surfaceCount; ++i)
@@ -638,6 +651,17 @@ double DifferingPixelsPercent(const std::vector<uint32_t> &a, const std::vector<
     return 100.0 * static_cast<double>(differing) / static_cast<double>(a.size());
 }
 
+// Processor time per frame of the scene update alone, the part of the
+// engine's frame that the direct side reads instead of computing.
+double UpdateCpuMilliseconds(Scene &scene)
+{
+    constexpr int kFrames = 100;
+    const double start = SideTime::ProcessSeconds();
+    for (int n = 0; n < kFrames; ++n)
+        UpdateScene(scene, FrameAt(n));
+    return (SideTime::ProcessSeconds() - start) / kFrames * 1000.0;
+}
+
 void LayerAgainstDirect(benchmark::State &state, SceneFiles (*build)())
 {
     EngineFrame engine(build());
@@ -647,6 +671,7 @@ void LayerAgainstDirect(benchmark::State &state, SceneFiles (*build)())
     state.counters["differing_pixels_pct"] = DifferingPixelsPercent(engine.Pixels(), direct.Pixels());
     ForgetLayerState();
     CompareFrames(state, [&](int n) { engine.Draw(n); }, [&](int n) { direct.Draw(n); });
+    state.counters["update_cpu_ms"] = UpdateCpuMilliseconds(engine.scene());
 }
 
 void BM_RenderFrameAgainstDirectGL_200x2000Triangles(benchmark::State &state)
@@ -729,9 +754,7 @@ void BM_SceneUpdate1000Nodes(benchmark::State &state)
     float frame = 0;
     const uint64_t before = HeapAllocations();
     for (auto _ : state) {
-        SetCurrentFrame(scene, frame);
-        EvaluateMotions(scene);
-        UpdateHierarchy(scene);
+        UpdateScene(scene, frame);
         frame = std::fmod(frame + 0.37f, 120.0f);
     }
     ReportAllocations(state, before);

@@ -194,7 +194,8 @@ HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
     case D3DTRANSFORMSTATE_TEXTURE0:
     case D3DTRANSFORMSTATE_TEXTURE1:
         textureMatrices_[state - D3DTRANSFORMSTATE_TEXTURE0] = *matrix;
-        break;
+        settingsChanged_ = true;
+        return D3D_OK;
     default:
         return DDERR_INVALIDPARAMS;
     }
@@ -207,7 +208,7 @@ HRESULT GlDevice::SetViewport(D3DVIEWPORT7 *viewport)
     if (viewport == nullptr || !ValidViewport(*viewport, *target_))
         return DDERR_INVALIDPARAMS;
     viewport_ = *viewport;
-    transformChanged_ = true;
+    settingsChanged_ = true;
     return D3D_OK;
 }
 
@@ -250,7 +251,7 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     if (state == D3DRENDERSTATE_AMBIENT)
         lightingChanged_ = true;
     if (state == D3DRENDERSTATE_NORMALIZENORMALS)
-        transformChanged_ = true;
+        settingsChanged_ = true;
     return D3D_OK;
 }
 
@@ -291,7 +292,7 @@ HRESULT GlDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE sta
         break;
     case D3DTSS_TEXCOORDINDEX:
     case D3DTSS_TEXTURETRANSFORMFLAGS:
-        transformChanged_ = true;
+        settingsChanged_ = true;
         break;
     default:
         break;

@@ -60,8 +60,10 @@ private:
     void ApplyRasterState();
     void ApplyProgram(const VertexLayout &layout);
     void ComputeTransform();
+    void ComputeSettings();
     void ComputeLighting();
     void SendTransform(GlProgram &program) const;
+    void SendSettings(GlProgram &program) const;
     void SendLighting(GlProgram &program) const;
     void PackLights();
     void ApplySampler(int stage);
@@ -83,7 +85,8 @@ private:
 
     GLuint samplers_[kStages] = {0, 0};
     bool samplerChanged_[kStages] = {true, true};
-    bool transformChanged_ = true;
+    bool transformChanged_ = true; // world, view or projection
+    bool settingsChanged_ = true;  // texture matrices, viewport, coordinate sets, normalising
     bool lightingChanged_ = true;
     // The enabled lights in index order, at most kMaxActiveLights of them.
     bool lightsChanged_ = true;
@@ -95,7 +98,9 @@ private:
     GlProgram *program_ = nullptr;
     bool programLit_ = false;
     TransformUniforms transform_{};
+    VertexSettingUniforms settings_{};
     LightingUniforms lighting_{};
     uint64_t transformVersion_ = 0;
+    uint64_t settingsVersion_ = 0;
     uint64_t lightingVersion_ = 0;
 };

@@ -134,9 +134,15 @@ void GlDevice::PrepareDraw(const VertexLayout &layout)
     ApplyProgram(layout);
     if (transformChanged_)
         ComputeTransform();
+    if (settingsChanged_)
+        ComputeSettings();
     if (program_->transformVersion != transformVersion_) {
         SendTransform(*program_);
         program_->transformVersion = transformVersion_;
+    }
+    if (program_->settingsVersion != settingsVersion_) {
+        SendSettings(*program_);
+        program_->settingsVersion = settingsVersion_;
     }
     if (programLit_) {
         if (lightingChanged_)
@@ -216,25 +222,31 @@ void GlDevice::ComputeTransform()
     std::memcpy(transform_.worldViewProjection, &worldViewProjection, sizeof(D3DMATRIX));
     std::memcpy(transform_.world, &world_, sizeof(D3DMATRIX));
     NormalMatrix(world_, transform_.normalMatrix);
+    transformVersion_ = display_->programs().NextVersion();
+    transformChanged_ = false;
+}
+
+void GlDevice::ComputeSettings()
+{
+    VertexSettingUniforms &s = settings_;
     for (int stage = 0; stage < kStages; ++stage) {
         static const D3DMATRIX identity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
         bool transformed = stageStates_[stage][D3DTSS_TEXTURETRANSFORMFLAGS] != D3DTTFF_DISABLE;
-        std::memcpy(transform_.textureMatrix[stage], transformed ? &textureMatrices_[stage] : &identity,
-                    sizeof(D3DMATRIX));
+        std::memcpy(s.textureMatrix[stage], transformed ? &textureMatrices_[stage] : &identity, sizeof(D3DMATRIX));
         // The low word picks the coordinate set; only sets 0 and 1 exist.
-        transform_.options[stage] = (stageStates_[stage][D3DTSS_TEXCOORDINDEX] & 0xFFFF) == 1 ? 1 : 0;
+        s.options[stage] = (stageStates_[stage][D3DTSS_TEXCOORDINDEX] & 0xFFFF) == 1 ? 1 : 0;
     }
-    transform_.options[2] = renderStates_[D3DRENDERSTATE_NORMALIZENORMALS] != 0 ? 1 : 0;
-    transform_.viewport[0] = static_cast<float>(viewport_.dwX);
-    transform_.viewport[1] = static_cast<float>(viewport_.dwY);
-    transform_.viewport[2] = static_cast<float>(viewport_.dwWidth);
-    transform_.viewport[3] = static_cast<float>(viewport_.dwHeight);
+    s.options[2] = renderStates_[D3DRENDERSTATE_NORMALIZENORMALS] != 0 ? 1 : 0;
+    s.viewport[0] = static_cast<float>(viewport_.dwX);
+    s.viewport[1] = static_cast<float>(viewport_.dwY);
+    s.viewport[2] = static_cast<float>(viewport_.dwWidth);
+    s.viewport[3] = static_cast<float>(viewport_.dwHeight);
     float range = viewport_.dvMaxZ - viewport_.dvMinZ;
-    transform_.depthRange[0] = viewport_.dvMinZ;
-    transform_.depthRange[1] = viewport_.dvMaxZ;
-    transform_.depthRange[2] = range > 0.0f ? 1.0f / range : 0.0f;
-    transformVersion_ = display_->programs().NextVersion();
-    transformChanged_ = false;
+    s.depthRange[0] = viewport_.dvMinZ;
+    s.depthRange[1] = viewport_.dvMaxZ;
+    s.depthRange[2] = range > 0.0f ? 1.0f / range : 0.0f;
+    settingsVersion_ = display_->programs().NextVersion();
+    settingsChanged_ = false;
 }
 
 void GlDevice::SendTransform(GlProgram &program) const
@@ -245,6 +257,11 @@ void GlDevice::SendTransform(GlProgram &program) const
         glUniformMatrix4fv(program.world, 1, GL_FALSE, t.world);
     if (program.normalMatrix >= 0)
         glUniformMatrix4fv(program.normalMatrix, 1, GL_FALSE, t.normalMatrix);
+}
+
+void GlDevice::SendSettings(GlProgram &program) const
+{
+    const VertexSettingUniforms &t = settings_;
     if (program.textureMatrix >= 0)
         glUniformMatrix4fv(program.textureMatrix, 2, GL_FALSE, t.textureMatrix[0]);
     if (program.viewport >= 0)

@@ -152,15 +152,18 @@ void GlDisplay::DestroyContext()
 
 void GlDisplay::Use()
 {
-    if (sdlContext_ != nullptr) {
-        // Whatever took the context may have destroyed the window it was
-        // current on; the helper window is always there.
-        if (SDL_GL_GetCurrentContext() != sdlContext_) {
-            SDL_GL_MakeCurrent(helperWindow_, sdlContext_);
-            drawable_ = helperWindow_;
-        }
-    } else if (eglGetCurrentContext() != eglContext_) {
-        eglMakeCurrent(eglDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext_);
+    // The EGL context, current since its creation, stays current: nothing
+    // else makes a context current on that path (headless runs show no
+    // dialogs, and where SDL cannot make an OpenGL 3.3 context for the
+    // display, the dialogs cannot make one either). Asking EGL would cost a
+    // system call every draw: libglvnd checks for a fork in each EGL call.
+    if (sdlContext_ == nullptr)
+        return;
+    // Whatever took the context may have destroyed the window it was
+    // current on; the helper window is always there.
+    if (SDL_GL_GetCurrentContext() != sdlContext_) {
+        SDL_GL_MakeCurrent(helperWindow_, sdlContext_);
+        drawable_ = helperWindow_;
     }
 }
 

@@ -44,7 +44,8 @@ public:
     void AddRef() { ++references_; }
     void Release();
 
-    // Makes the context current on this thread (a dialog may have taken it).
+    // Makes the context current on this thread (a dialog may have taken the
+    // window system's one; the headless EGL one stays current).
     void Use();
 
     GlState &state() { return state_; }

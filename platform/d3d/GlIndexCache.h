@@ -4,12 +4,16 @@
 // changed, or new data at an old address, is uploaded again; nothing is
 // trusted that was not compared. At most kMaxLists lists are kept; a draw
 // that finds the cache full streams its indices instead.
+//
+// A lookup runs once per draw: the lists live in one flat table probed from
+// a multiplicative hash of the address, and their copies side by side in one
+// array, so a draw touches a slot, its copy and the caller's indices.
 #pragma once
 
 #include "platform/d3d/D3D7.h"
 #include "platform/d3d/GlApi.h"
 
-#include <unordered_map>
+#include <cstddef>
 #include <vector>
 
 class GlIndexCache {
@@ -28,24 +32,23 @@ public:
     const List *Find(const WORD *indices, DWORD count);
 
 private:
-    struct Key {
-        const WORD *indices;
-        DWORD count;
-        bool operator==(const Key &other) const { return indices == other.indices && count == other.count; }
-    };
-    struct KeyHash {
-        size_t operator()(const Key &key) const
-        {
-            return std::hash<const void *>()(key.indices) ^ (static_cast<size_t>(key.count) << 1);
-        }
-    };
-    struct Stored {
-        List list;
-        std::vector<WORD> copy;
-    };
-    static void Fill(Stored &stored, const WORD *indices, DWORD count);
+    static constexpr int kSlotBits = 13; // twice kMaxLists slots: probes stay short
+    static constexpr size_t kSlots = size_t{1} << kSlotBits;
+    static_assert(kSlots >= 2 * kMaxLists);
 
-    std::unordered_map<Key, Stored, KeyHash> lists_;
+    struct Slot {
+        const WORD *indices = nullptr; // null: an empty slot
+        DWORD count = 0;
+        List list{};
+        size_t copy = 0; // where the list's copy starts in copies_
+    };
+
+    Slot &Lookup(const WORD *indices, DWORD count);
+    void Fill(Slot &slot, const WORD *indices);
+
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    std::vector<WORD> copies_;
+    size_t lists_ = 0;
 };
 
 // The lowest and highest of count indices.

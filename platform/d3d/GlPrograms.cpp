@@ -396,6 +396,7 @@ GlProgram &GlPrograms::Get(const ProgramOptions &options, uint64_t key, GlState 
                          at("baseColor"),
                          at("lightData"),
                          0,
+                         0,
                          0};
     GlProgram &stored = *program;
     programs_.emplace(key, std::move(program));

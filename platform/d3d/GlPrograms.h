@@ -35,11 +35,17 @@ struct ProgramOptions {
 // so equal pictures share a program.
 uint64_t ProgramKey(const ProgramOptions &options);
 
-// The values of the transform, sent to a program when it draws.
+// The values of the transform, which change with every object drawn; sent
+// to a program when it draws.
 struct TransformUniforms {
     float worldViewProjection[16];
     float world[16];
     float normalMatrix[16];      // upper 3x3 used
+};
+
+// The rest of what places vertices and their texture coordinates, which
+// seldom changes; sent apart, so that a new world matrix sends three uniforms.
+struct VertexSettingUniforms {
     float textureMatrix[2][16];
     float viewport[4];           // x, y, width, height in render-target pixels
     float depthRange[4];         // min z, max z, 1 / (max z - min z) or 0
@@ -69,6 +75,7 @@ struct GlProgram {
     GLint worldViewProjection, world, normalMatrix, textureMatrix, viewport, depthRange, options;
     GLint materialDiffuse, materialAmbient, baseColor, lightData;
     uint64_t transformVersion;
+    uint64_t settingsVersion;
     uint64_t lightingVersion;
 };
 
