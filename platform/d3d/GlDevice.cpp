@@ -187,9 +187,11 @@ HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX *matrix)
         break;
     case D3DTRANSFORMSTATE_VIEW:
         view_ = *matrix;
+        cameraChanged_ = true;
         break;
     case D3DTRANSFORMSTATE_PROJECTION:
         projection_ = *matrix;
+        cameraChanged_ = true;
         break;
     case D3DTRANSFORMSTATE_TEXTURE0:
     case D3DTRANSFORMSTATE_TEXTURE1:
@@ -290,7 +292,6 @@ HRESULT GlDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE sta
     case D3DTSS_MAXANISOTROPY:
         samplerChanged_[stage] = true;
         break;
-    case D3DTSS_TEXCOORDINDEX:
     case D3DTSS_TEXTURETRANSFORMFLAGS:
         settingsChanged_ = true;
         break;

@@ -77,6 +77,7 @@ private:
     DWORD stageStates_[kStages][kStageStates];
     GlSurface *textures_[kStages] = {nullptr, nullptr};
     D3DMATRIX world_, view_, projection_;
+    D3DMATRIX viewProjection_; // view x projection, made again when either changes
     D3DMATRIX textureMatrices_[kStages];
     D3DMATERIAL7 material_{};
     D3DLIGHT7 lights_[kMaxLights];
@@ -86,7 +87,8 @@ private:
     GLuint samplers_[kStages] = {0, 0};
     bool samplerChanged_[kStages] = {true, true};
     bool transformChanged_ = true; // world, view or projection
-    bool settingsChanged_ = true;  // texture matrices, viewport, coordinate sets, normalising
+    bool cameraChanged_ = true;    // view or projection
+    bool settingsChanged_ = true;  // texture matrices, viewport, normalising
     bool lightingChanged_ = true;
     // The enabled lights in index order, at most kMaxActiveLights of them.
     bool lightsChanged_ = true;

@@ -200,6 +200,8 @@ void GlDevice::ApplyProgram(const VertexLayout &layout)
     for (int stage = 0; stage < kStages; ++stage) {
         const DWORD *states = stageStates_[stage];
         options.textureTransform[stage] = states[D3DTSS_TEXTURETRANSFORMFLAGS] != D3DTTFF_DISABLE;
+        // The low word picks the coordinate set; only sets 0 and 1 exist.
+        options.coordinateSet[stage] = (states[D3DTSS_TEXCOORDINDEX] & 0xFFFF) == 1 ? 1 : 0;
         options.stages[stage] = TextureStageOps{states[D3DTSS_COLOROP],   states[D3DTSS_COLORARG1],
                                                 states[D3DTSS_COLORARG2], states[D3DTSS_ALPHAOP],
                                                 states[D3DTSS_ALPHAARG1], states[D3DTSS_ALPHAARG2]};
@@ -215,13 +217,16 @@ void GlDevice::ApplyProgram(const VertexLayout &layout)
 
 void GlDevice::ComputeTransform()
 {
-    D3DMATRIX worldView;
+    // Objects change the world matrix, scenes seldom the camera: one product per object.
+    if (cameraChanged_) {
+        Multiply(view_, projection_, &viewProjection_);
+        cameraChanged_ = false;
+    }
     D3DMATRIX worldViewProjection;
-    Multiply(world_, view_, &worldView);
-    Multiply(worldView, projection_, &worldViewProjection);
-    std::memcpy(transform_.worldViewProjection, &worldViewProjection, sizeof(D3DMATRIX));
-    std::memcpy(transform_.world, &world_, sizeof(D3DMATRIX));
-    NormalMatrix(world_, transform_.normalMatrix);
+    Multiply(world_, viewProjection_, &worldViewProjection);
+    std::memcpy(transform_.matrices[kWorldViewProjection], &worldViewProjection, sizeof(D3DMATRIX));
+    std::memcpy(transform_.matrices[kWorld], &world_, sizeof(D3DMATRIX));
+    NormalMatrix(world_, transform_.matrices[kNormalMatrix]);
     transformVersion_ = display_->programs().NextVersion();
     transformChanged_ = false;
 }
@@ -233,8 +238,6 @@ void GlDevice::ComputeSettings()
         static const D3DMATRIX identity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
         bool transformed = stageStates_[stage][D3DTSS_TEXTURETRANSFORMFLAGS] != D3DTTFF_DISABLE;
         std::memcpy(s.textureMatrix[stage], transformed ? &textureMatrices_[stage] : &identity, sizeof(D3DMATRIX));
-        // The low word picks the coordinate set; only sets 0 and 1 exist.
-        s.options[stage] = (stageStates_[stage][D3DTSS_TEXCOORDINDEX] & 0xFFFF) == 1 ? 1 : 0;
     }
     s.options[2] = renderStates_[D3DRENDERSTATE_NORMALIZENORMALS] != 0 ? 1 : 0;
     s.viewport[0] = static_cast<float>(viewport_.dwX);
@@ -251,12 +254,8 @@ void GlDevice::ComputeSettings()
 
 void GlDevice::SendTransform(GlProgram &program) const
 {
-    const TransformUniforms &t = transform_;
-    glUniformMatrix4fv(program.worldViewProjection, 1, GL_FALSE, t.worldViewProjection);
-    if (program.world >= 0)
-        glUniformMatrix4fv(program.world, 1, GL_FALSE, t.world);
-    if (program.normalMatrix >= 0)
-        glUniformMatrix4fv(program.normalMatrix, 1, GL_FALSE, t.normalMatrix);
+    // Elements a program does not read are dropped by OpenGL.
+    glUniformMatrix4fv(program.transforms, kTransformCount, GL_FALSE, transform_.matrices[0]);
 }
 
 void GlDevice::SendSettings(GlProgram &program) const
@@ -425,7 +424,7 @@ HRESULT GlDevice::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexB
     if (const GlIndexCache::List *list = display_->indexCache().Find(indices, indexCount)) {
         lowest = list->lowest;
         highest = list->highest;
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list->buffer);
+        vertexBuffer->BindIndices(list->buffer);
     } else {
         GLsizeiptr bytes = static_cast<GLsizeiptr>(indexCount) * sizeof(WORD);
         void *to = stream.Map(bytes, sizeof(WORD), &offset);
@@ -434,7 +433,7 @@ HRESULT GlDevice::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexB
         std::memcpy(to, indices, static_cast<size_t>(bytes));
         stream.Unmap();
         IndexRange(indices, indexCount, &lowest, &highest);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream.name());
+        vertexBuffer->BindIndices(stream.name());
     }
     // An index past the vertices given would read outside the buffer.
     if (highest >= vertexCount)

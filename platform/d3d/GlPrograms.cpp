@@ -116,21 +116,28 @@ bool ReadsTexture(const TextureStageOps &stage)
 }
 
 const char kCommon[] = R"(#version 330 core
-uniform mat4 worldViewProjection;
-uniform mat4 world;
-uniform mat4 normalMatrix;
+uniform mat4 transforms[3];
+#define worldViewProjection transforms[0]
+#define world transforms[1]
+#define normalMatrix transforms[2]
 uniform mat4 textureMatrix[2];
 uniform vec4 viewport;
 uniform vec4 depthRange;
 uniform ivec4 options;
 )";
 
-const char kLightingUniforms[] = R"(
+// lightData holds the vectors of the program's own lights only: OpenGL
+// copies a program's whole uniform block for every draw that changed any of
+// it, so its size is paid once per object.
+std::string LightingUniforms(const ProgramOptions &options)
+{
+    int vectors = std::max(options.lightCount, 1) * kLightVectors;
+    return R"(
 uniform vec4 materialDiffuse;
 uniform vec4 materialAmbient;
 uniform vec4 baseColor;
-uniform vec4 lightData[48];
-)";
+uniform vec4 lightData[)" + std::to_string(vectors) + "];\n";
+}
 
 // The spot factor of the positional light whose vectors start at base, 1 for a point light.
 const char kSpotFactor[] = R"(
@@ -153,7 +160,7 @@ float SpotFactor(int base, vec3 toLight)
 // lights cost one dot product, positional ones distance, range and attenuation.
 std::string LightingFunction(const ProgramOptions &options)
 {
-    std::string source = kLightingUniforms;
+    std::string source = LightingUniforms(options);
     if (options.spotLights)
         source += kSpotFactor;
     source += R"(
@@ -212,9 +219,12 @@ layout(location = 5) in vec2 a_texCoord1;
 )";
     source += flat + "out vec4 v_diffuse;\n" + flat + "out vec4 v_specular;\n";
     source += "out vec2 v_texCoord0;\nout vec2 v_texCoord1;\n\nvoid main()\n{\n";
-    source += R"(    vec2 set0 = options.x == 1 ? a_texCoord1 : a_texCoord0;
-    vec2 set1 = options.y == 1 ? a_texCoord1 : a_texCoord0;
-)";
+    // Chosen here rather than by a uniform: a mesh with one coordinate set
+    // then never reads the second, which OpenGL would otherwise supply from
+    // its current value on every draw.
+    for (int i = 0; i < 2; ++i)
+        source += "    vec2 set" + std::to_string(i) + " = a_texCoord" + (options.coordinateSet[i] == 1 ? "1" : "0") +
+                  ";\n";
     if (options.pretransformed) {
         // Pixel centres lie on integers in render-target pixels; OpenGL's lie
         // half a pixel further on. Rows run down both here and in the target.
@@ -366,6 +376,8 @@ uint64_t ProgramKey(const ProgramOptions &options)
     key = key << 1 | (lit ? 1u : 0u);
     key = key << 1 | (lit && options.vertexDiffuse ? 1u : 0u);
     key = key << 1 | (options.flat ? 1u : 0u);
+    for (uint8_t set : options.coordinateSet)
+        key = key << 1 | (set == 1 ? 1u : 0u);
     return key;
 }
 
@@ -384,9 +396,7 @@ GlProgram &GlPrograms::Get(const ProgramOptions &options, uint64_t key, GlState 
     GLuint name = Link(VertexSource(normal), FragmentSource(normal, stages), state);
     auto at = [name](const char *uniform) { return glGetUniformLocation(name, uniform); };
     *program = GlProgram{name,
-                         at("worldViewProjection"),
-                         at("world"),
-                         at("normalMatrix"),
+                         at("transforms"),
                          at("textureMatrix"),
                          at("viewport"),
                          at("depthRange"),

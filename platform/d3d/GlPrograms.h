@@ -27,6 +27,7 @@ struct ProgramOptions {
     uint8_t directionalMask; // bit i: packed light i is directional (else point or spot)
     bool spotLights;        // some packed light is a spot
     bool textureTransform[2];
+    uint8_t coordinateSet[2]; // the texture coordinate set each stage reads, 0 or 1
     TextureStageOps stages[2];
 };
 
@@ -36,20 +37,20 @@ struct ProgramOptions {
 uint64_t ProgramKey(const ProgramOptions &options);
 
 // The values of the transform, which change with every object drawn; sent
-// to a program when it draws.
+// to a program when it draws, all three in one call: world x view x
+// projection, world, and the normal matrix (its upper 3x3 used).
+enum TransformIndex { kWorldViewProjection, kWorld, kNormalMatrix, kTransformCount };
 struct TransformUniforms {
-    float worldViewProjection[16];
-    float world[16];
-    float normalMatrix[16];      // upper 3x3 used
+    float matrices[kTransformCount][16];
 };
 
 // The rest of what places vertices and their texture coordinates, which
-// seldom changes; sent apart, so that a new world matrix sends three uniforms.
+// seldom changes; sent apart, so that a new world matrix sends one uniform.
 struct VertexSettingUniforms {
     float textureMatrix[2][16];
     float viewport[4];           // x, y, width, height in render-target pixels
     float depthRange[4];         // min z, max z, 1 / (max z - min z) or 0
-    int32_t options[4];          // coordinate set of stage 0 and 1, normalise normals
+    int32_t options[4];          // z: normalise normals
 };
 
 constexpr int kMaxActiveLights = 8;
@@ -72,7 +73,7 @@ struct LightingUniforms {
 // with the versions of the values it last received.
 struct GlProgram {
     GLuint name;
-    GLint worldViewProjection, world, normalMatrix, textureMatrix, viewport, depthRange, options;
+    GLint transforms, textureMatrix, viewport, depthRange, options;
     GLint materialDiffuse, materialAmbient, baseColor, lightData;
     uint64_t transformVersion;
     uint64_t settingsVersion;

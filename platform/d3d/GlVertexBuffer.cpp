@@ -122,3 +122,11 @@ GLuint GlVertexBuffer::PrepareToDraw()
     }
     return vertexArray_;
 }
+
+void GlVertexBuffer::BindIndices(GLuint buffer)
+{
+    if (buffer == indexBuffer_)
+        return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    indexBuffer_ = buffer;
+}

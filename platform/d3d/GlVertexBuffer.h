@@ -32,6 +32,10 @@ public:
     // The vertex array that draws this buffer (binding the draw's index
     // buffer is the caller's), its OpenGL buffer brought up to date first.
     GLuint PrepareToDraw();
+    // Binds buffer as the index buffer of the vertex array PrepareToDraw
+    // returned, which must be bound; the array keeps it, so drawing the same
+    // lists of the same buffer again binds nothing.
+    void BindIndices(GLuint buffer);
 
 private:
     GlVertexBuffer(GlDisplay *display, const D3DVERTEXBUFFERDESC &desc, const VertexLayout &layout);
@@ -44,6 +48,7 @@ private:
     std::vector<uint8_t> memory_;
     GLuint buffer_ = 0;
     GLuint vertexArray_ = 0;
+    GLuint indexBuffer_ = 0; // the index buffer bound into vertexArray_
     bool changed_ = true;
     bool locked_ = false;
     bool optimized_ = false;
