@@ -1,5 +1,6 @@
 #include "platform/d3d/GlDevice.h"
 
+#include "platform/d3d/DriverObject.h"
 #include "platform/d3d/GlDirectDraw.h"
 #include "platform/d3d/GlDisplay.h"
 #include "platform/d3d/GlFormats.h"
@@ -159,7 +160,7 @@ HRESULT GlDevice::GetDirect3D(IDirect3D7 **direct3D)
 
 HRESULT GlDevice::SetRenderTarget(IDirectDrawSurface7 *target, DWORD)
 {
-    auto *surface = dynamic_cast<GlSurface *>(target);
+    auto *surface = DriverObject<GlSurface>(target);
     if (surface == nullptr || !surface->IsRenderTarget())
         return DDERR_INVALIDPARAMS;
     surface->AddRef();
@@ -263,7 +264,7 @@ HRESULT GlDevice::SetTexture(DWORD stage, IDirectDrawSurface7 *texture)
         return DDERR_INVALIDPARAMS;
     GlSurface *surface = nullptr;
     if (texture != nullptr) {
-        surface = dynamic_cast<GlSurface *>(texture);
+        surface = DriverObject<GlSurface>(texture);
         if (surface == nullptr || !surface->IsSampleable())
             return DDERR_INVALIDPARAMS;
         surface->AddRef();

@@ -1,6 +1,7 @@
 // The draws of the OpenGL device and the sending of its recorded states.
 #include "platform/d3d/GlDevice.h"
 
+#include "platform/d3d/DriverObject.h"
 #include "platform/d3d/GlDisplay.h"
 #include "platform/d3d/GlSurface.h"
 #include "platform/d3d/GlVertexBuffer.h"
@@ -402,7 +403,7 @@ HRESULT GlDevice::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexB
     GLenum mode = 0;
     if (!PrimitiveMode(type, &mode))
         return D3DERR_INVALIDPRIMITIVETYPE;
-    auto *vertexBuffer = dynamic_cast<GlVertexBuffer *>(buffer);
+    auto *vertexBuffer = DriverObject<GlVertexBuffer>(buffer);
     if (vertexBuffer == nullptr)
         return DDERR_INVALIDPARAMS;
     if (vertexBuffer->locked())

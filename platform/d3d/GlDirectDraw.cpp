@@ -1,5 +1,6 @@
 #include "platform/d3d/GlDirectDraw.h"
 
+#include "platform/d3d/DriverObject.h"
 #include "platform/d3d/GlDevice.h"
 #include "platform/d3d/GlDisplay.h"
 #include "platform/d3d/GlDriver.h"
@@ -224,7 +225,7 @@ HRESULT GlDirectDraw::Direct3D::CreateDevice(REFCLSID deviceGuid, IDirectDrawSur
     if (!KnownDevice(deviceGuid))
         return DDERR_INVALIDPARAMS;
     GlDevice *created = nullptr;
-    HRESULT result = GlDevice::Create(&owner_, dynamic_cast<GlSurface *>(renderTarget), &created);
+    HRESULT result = GlDevice::Create(&owner_, DriverObject<GlSurface>(renderTarget), &created);
     if (SUCCEEDED(result))
         *device = created;
     return result;

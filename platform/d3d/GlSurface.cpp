@@ -1,5 +1,6 @@
 #include "platform/d3d/GlSurface.h"
 
+#include "platform/d3d/DriverObject.h"
 #include "platform/d3d/GlDisplay.h"
 
 #include <algorithm>
@@ -262,7 +263,7 @@ bool GlSurface::IsRenderTarget() const
 
 HRESULT GlSurface::AddAttachedSurface(IDirectDrawSurface7 *surface)
 {
-    auto *z = dynamic_cast<GlSurface *>(surface);
+    auto *z = DriverObject<GlSurface>(surface);
     if (z == nullptr)
         return DDERR_INVALIDPARAMS;
     if (z->kind_ != SurfaceKind::ZBuffer || !IsRenderTarget())
