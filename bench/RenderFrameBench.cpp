@@ -252,8 +252,9 @@ void RequireEveryObjectInView(Scene &scene)
 {
     for (int n = 0; static_cast<float>(n) * kFrameStep < kCycleFrames; ++n) {
         UpdateScene(scene, FrameAt(n));
+        const Matrix4 viewProjection = ViewProjection(*scene.activeCamera);
         ForEach<ObjectNode>(scene, [&](ObjectNode &object) {
-            IsMeshVisible(object, *scene.activeCamera);
+            IsMeshVisible(object, viewProjection);
             for (const Vector4 &c : object.clipCorners)
                 if (std::fabs(c.x) > c.w || std::fabs(c.y) > c.w || c.z <= 0 || c.z > c.w)
                     throw std::runtime_error(std::string("object out of view: ") + object.name);

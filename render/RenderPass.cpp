@@ -126,9 +126,11 @@ void ResetPassStates()
 
 void DrawOpaqueObjects(Scene &scene, const CameraNode &camera)
 {
+    const Matrix4 viewProjection = ViewProjection(camera);
     for (SceneNode *node = scene.firstNode; node != nullptr; node = node->next) {
+        PrefetchNode(node->next);
         ObjectNode *object = NodeAs<ObjectNode>(node);
-        if (object == nullptr || !IsMeshVisible(*object, camera))
+        if (object == nullptr || !IsMeshVisible(*object, viewProjection))
             continue;
         if (object->blended != 0)
             QueueBlended(*object);
@@ -206,11 +208,17 @@ uint8_t Outcode(const Vector4 &corner)
 
 } // namespace
 
-bool IsMeshVisible(ObjectNode &object, const CameraNode &camera)
+Matrix4 ViewProjection(const CameraNode &camera)
+{
+    Matrix4 viewProjection;
+    MatrixProduct(viewProjection, camera.transform, camera.projection);
+    return viewProjection;
+}
+
+bool IsMeshVisible(ObjectNode &object, const Matrix4 &viewProjection)
 {
     Matrix4 toClip;
-    MatrixProduct(toClip, object.world, camera.transform);
-    MatrixProduct(toClip, toClip, camera.projection);
+    MatrixProduct(toClip, object.world, viewProjection);
     uint8_t common = 0xFF;
     for (int i = 0; i < 8; ++i) {
         object.clipCorners[i] = TransformPoint4(object.boxCorners[i], toClip);

@@ -21,9 +21,12 @@ constexpr int kMaxBlendedMeshes = 256;
 // it sets the pass's states but draws no geometry.
 void RenderPass(Scene &scene);
 
-// True unless all eight clip-space corners of the object's box lie outside
-// one and the same plane of the camera's view volume.
-bool IsMeshVisible(ObjectNode &object, const CameraNode &camera);
+// The camera's view x projection, made once per pass for the visibility test.
+Matrix4 ViewProjection(const CameraNode &camera);
+
+// True unless all eight clip-space corners of the object's box (world x
+// viewProjection) lie outside one and the same plane of the view volume.
+bool IsMeshVisible(ObjectNode &object, const Matrix4 &viewProjection);
 
 void DrawMeshOpaque(ObjectNode &object);
 void DrawMeshBlended(ObjectNode &object);

@@ -2,6 +2,18 @@
 
 #include "interface/Engine.h"
 
+void PrefetchNode(const SceneNode *node)
+{
+    constexpr size_t kCacheLine = 64;
+    if (node == nullptr)
+        return;
+    // The object record is the one the passes read most; past a smaller
+    // record the fetch is a harmless hint.
+    const char *bytes = reinterpret_cast<const char *>(node);
+    for (size_t offset = 0; offset < sizeof(ObjectNode); offset += kCacheLine)
+        __builtin_prefetch(bytes + offset);
+}
+
 SceneNode *FindOrdinalNode(const Scene &scene, int32_t ordinal)
 {
     int32_t count = 0;

@@ -161,6 +161,12 @@ Node *NodeAs(SceneNode *node)
     return node != nullptr && node->kind == Node::kKind ? static_cast<Node *>(node) : nullptr;
 }
 
+// Starts fetching a node's record into the processor's cache ahead of its
+// use. A pass over a large scene meets thousands of separately allocated
+// nodes, each otherwise a wait for memory; the work on one node hides the
+// fetch of the next.
+void PrefetchNode(const SceneNode *node);
+
 // The node of a 1-based ordinal counted over object and null nodes in list
 // order; null when there is no such node.
 SceneNode *FindOrdinalNode(const Scene &scene, int32_t ordinal);
