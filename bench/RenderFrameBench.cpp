@@ -81,12 +81,13 @@ LwobPolygon Outward(const std::vector<LwobPoint> &points, int16_t a, int16_t b, 
     return {{a, c, b}, surface};
 }
 
-// A sphere of radius 0.6 in 26 bands of 40 segments: 1,002 points and 2,000
-// triangles, the upper half on one surface and the lower half on another,
-// each with its own image.
+// A sphere of radius 0.6 in kBands bands of kSegments segments: 2 x kSegments
+// x (kBands - 1) triangles (26 x 40: 1,002 points and 2,000 triangles), the
+// upper half on one surface and the lower half on another, each with its own
+// image.
+template <int kBands, int kSegments>
 Bytes SphereObject(int variant)
 {
-    constexpr int kBands = 26, kSegments = 40;
     constexpr float kRadius = 0.6f;
     std::vector<LwobPoint> points = {{0, kRadius, 0}};
     for (int ring = 1; ring < kBands; ++ring)
@@ -213,16 +214,20 @@ SceneFiles GridScene(const Grid &grid, const std::string &filePrefix, Bytes (*ob
     return scene;
 }
 
-// 200 spheres: 400,000 triangles in 400 draws.
+// 200 spheres in 400 draws: of 2,000 triangles each, 400,000 triangles.
+template <int kBands, int kSegments>
 SceneFiles SphereScene()
 {
-    return GridScene({20, 10, 1.5f, 1.3f, 0.2f}, "ball", SphereObject);
+    return GridScene({20, 10, 1.5f, 1.3f, 0.2f}, "ball", SphereObject<kBands, kSegments>);
 }
 
-// 2,000 octahedra: 16,000 triangles in 2,000 draws.
+// Octahedra of 8 triangles, one draw each, filling the same part of the view
+// however many there are: 2,000 in a 50 x 40 grid.
+template <int kColumns, int kRows>
 SceneFiles GemScene()
 {
-    return GridScene({50, 40, 0.6f, 0.55f, 0.08f}, "gem", OctahedronObject);
+    const float spacing = 30.0f / kColumns;
+    return GridScene({kColumns, kRows, spacing, 0.9166f * spacing, 0.133f * spacing}, "gem", OctahedronObject);
 }
 
 float FrameAt(int n)
@@ -675,17 +680,22 @@ void LayerAgainstDirect(benchmark::State &state, SceneFiles (*build)())
     state.counters["update_cpu_ms"] = UpdateCpuMilliseconds(engine.scene());
 }
 
-void BM_RenderFrameAgainstDirectGL_200x2000Triangles(benchmark::State &state)
-{
-    LayerAgainstDirect(state, SphereScene);
-}
-BENCHMARK(BM_RenderFrameAgainstDirectGL_200x2000Triangles)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-
-void BM_RenderFrameAgainstDirectGL_2000x8Triangles(benchmark::State &state)
-{
-    LayerAgainstDirect(state, GemScene);
-}
-BENCHMARK(BM_RenderFrameAgainstDirectGL_2000x8Triangles)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+// The aims: 200 x 2,000 triangles and 2,000 x 8 within 1.10 of direct
+// OpenGL. The other sizes show how the cost grows with triangles (200
+// objects of 480, 2,000 and 8,000) and with draw calls (500, 2,000 and 8,000
+// objects of 8 triangles).
+BENCHMARK_CAPTURE(LayerAgainstDirect, 200x2000Triangles, SphereScene<26, 40>)
+    ->Name("RenderFrameAgainstDirectGL/200x2000Triangles")->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK_CAPTURE(LayerAgainstDirect, 2000x8Triangles, GemScene<50, 40>)
+    ->Name("RenderFrameAgainstDirectGL/2000x8Triangles")->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK_CAPTURE(LayerAgainstDirect, 200x480Triangles, SphereScene<13, 20>)
+    ->Name("RenderFrameScaling/200x480Triangles")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(LayerAgainstDirect, 200x8000Triangles, SphereScene<51, 80>)
+    ->Name("RenderFrameScaling/200x8000Triangles")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(LayerAgainstDirect, 500x8Triangles, GemScene<25, 20>)
+    ->Name("RenderFrameScaling/500x8Triangles")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(LayerAgainstDirect, 8000x8Triangles, GemScene<100, 80>)
+    ->Name("RenderFrameScaling/8000x8Triangles")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ---------------------------------------------------------------- allocations
 
@@ -695,7 +705,7 @@ BENCHMARK(BM_RenderFrameAgainstDirectGL_2000x8Triangles)->Unit(benchmark::kMilli
 // (own_allocs_per_iter) must be none.
 void BM_RenderFrameHeapAllocations(benchmark::State &state)
 {
-    EngineFrame engine(SphereScene());
+    EngineFrame engine(SphereScene<26, 40>());
     WatchOpenGlDriver();
     int n = 0;
     for (; n < 3; ++n)
@@ -709,13 +719,13 @@ BENCHMARK(BM_RenderFrameHeapAllocations)->Unit(benchmark::kMillisecond)->Iterati
 
 // ---------------------------------------------------------------- the update alone
 
-// 995 nulls on five-key spline loops, every third one parented to an
+// nulls - 5 nulls on five-key spline loops, every third one parented to an
 // earlier one; two distant and two point lights, one of them parented; a
 // camera aiming at a null.
-SceneFiles ThousandNodeScene()
+SceneFiles NodeScene(int nodes)
 {
     std::string text = SceneHeader();
-    for (int i = 0; i < 995; ++i) {
+    for (int i = 0; i < nodes - 5; ++i) {
         std::vector<SceneKey> keys;
         for (int k = 0; k < 5; ++k) {
             const float a = 0.7f * static_cast<float>(i + k);
@@ -743,9 +753,11 @@ SceneFiles ThousandNodeScene()
     return {text, {}};
 }
 
-void BM_SceneUpdate1000Nodes(benchmark::State &state)
+// EvaluateMotions and UpdateHierarchy: the aim is 1,000 nodes; 250 and
+// 4,000 show how the cost grows with the nodes.
+void BM_SceneUpdate(benchmark::State &state)
 {
-    const SceneFiles files = ThousandNodeScene();
+    const SceneFiles files = NodeScene(static_cast<int>(state.range(0)));
     RequireShortLines(files.text);
     PixelScene loaded(files.text, files.files);
     Scene &scene = *loaded.scene;
@@ -761,6 +773,6 @@ void BM_SceneUpdate1000Nodes(benchmark::State &state)
     ReportAllocations(state, before);
     state.counters["nodes"] = nodes;
 }
-BENCHMARK(BM_SceneUpdate1000Nodes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneUpdate)->ArgName("nodes")->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

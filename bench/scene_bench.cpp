@@ -112,13 +112,13 @@ BENCHMARK_CAPTURE(LoadLargeScene, ArchiveCachedCompressed_Warm, DataAccess::Arch
                   Memory::Warm)
     ->Unit(benchmark::kMillisecond);
 
-// A nine-channel spline track of 50 keys, 10 frames apart.
-Motion LongTrack()
+// A nine-channel spline track of keyCount keys, 10 frames apart.
+Motion LongTrack(int keyCount)
 {
     Motion motion;
-    motion.keyCount = 50;
-    motion.keys.reset(new MotionKey[50]());
-    for (int k = 0; k < 50; ++k) {
+    motion.keyCount = keyCount;
+    motion.keys.reset(new MotionKey[keyCount]());
+    for (int k = 0; k < keyCount; ++k) {
         MotionKey &key = motion.keys[k];
         key.frame = 10 * k;
         for (int c = 0; c < kMotionChannels; ++c)
@@ -127,24 +127,28 @@ Motion LongTrack()
         key.continuity = -0.2f * static_cast<float>(k % 2);
         key.bias = 0.3f * static_cast<float>(k % 4) - 0.4f;
     }
-    motion.lastFrame = motion.keys[49].frame;
+    motion.lastFrame = motion.keys[keyCount - 1].frame;
     motion.endBehavior = kEndBehaviorRepeat;
     return motion;
 }
 
-void BM_EvaluateMotionSpline50Keys(benchmark::State &state)
+// One evaluation at frames walking the whole track and past its end, so
+// the wrap is timed too; 5, 50 and 500 keys show how the key search grows.
+void BM_EvaluateMotionSpline(benchmark::State &state)
 {
-    Motion motion = LongTrack();
+    const int keyCount = static_cast<int>(state.range(0));
+    Motion motion = LongTrack(keyCount);
+    const float length = 10.0f * static_cast<float>(keyCount) * 2.0f;
     float frame = 0.0f;
     for (auto _ : state) {
         EvaluateMotion(motion, frame);
         benchmark::DoNotOptimize(motion.current);
-        frame += 3.7f; // walks the whole track and past it, so the wrap is timed too
-        if (frame > 1000.0f)
-            frame -= 1000.0f;
+        frame += 3.7f;
+        if (frame > length)
+            frame -= length;
     }
 }
-BENCHMARK(BM_EvaluateMotionSpline50Keys);
+BENCHMARK(BM_EvaluateMotionSpline)->ArgName("keys")->Arg(5)->Arg(50)->Arg(500);
 
 Matrix4 NodeMatrix(float angle)
 {
