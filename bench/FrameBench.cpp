@@ -1,9 +1,13 @@
 // The cost of the frame a host draws around its scene (begin, clear, end,
 // present) on the headless OpenGL driver at 640x480, and what the frame-rate
-// line adds to it.
+// line adds to it. Each frame is waited for with glFinish: the driver
+// otherwise merges the clears of frames nobody looks at, and only the calls
+// would be timed.
+#include "AllocationCounter.h"
 #include "interface/Engine.h"
 #include "interface/Frame.h"
 #include "interface/Timer.h"
+#include "platform/d3d/GlApi.h"
 #include "platform/win/Window.h"
 
 #include <benchmark/benchmark.h>
@@ -70,13 +74,20 @@ void DrawFrames(benchmark::State &state, bool frameRateLine)
         return;
     }
     TheEngine.ShowFps = frameRateLine ? 1 : 0;
-    for (auto _ : state) {
+    const auto frame = [] {
         BeginRendering();
         ClearBuffers(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
         DrawFpsOverlay();
         EndRendering();
         FlipScreen(DDFLIP_NOVSYNC);
-    }
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    const uint64_t before = HeapAllocations();
+    for (auto _ : state)
+        frame();
+    ReportAllocations(state, before);
     TheEngine.ShowFps = 0;
 }
 

@@ -1,6 +1,7 @@
 // Reading the parameters and decoding a 512x512 JPEG through the properties
 // record, against TurboJPEG called directly on the same bytes. The record's
 // cost over the direct call should stay within 5 %.
+#include "AllocationCounter.h"
 #include "platform/jpeg/Ijl.h"
 #include "support/JpegWriter.h"
 
@@ -19,6 +20,7 @@ void JpegThroughRecord(benchmark::State &state)
 {
     std::vector<uint8_t> jpeg = Picture();
     std::vector<uint8_t> dib(512 * 512 * 3);
+    const uint64_t before = HeapAllocations();
     for (auto _ : state) {
         JPEG_CORE_PROPERTIES p;
         ijlInit(&p);
@@ -36,6 +38,7 @@ void JpegThroughRecord(benchmark::State &state)
         ijlFree(&p);
         benchmark::DoNotOptimize(dib.data());
     }
+    ReportAllocations(state, before);
 }
 BENCHMARK(JpegThroughRecord)->Unit(benchmark::kMicrosecond);
 
@@ -44,6 +47,7 @@ void JpegTurboJpegDirect(benchmark::State &state)
     std::vector<uint8_t> jpeg = Picture();
     std::vector<uint8_t> dib(512 * 512 * 3);
     tjhandle decoder = tjInitDecompress();
+    const uint64_t before = HeapAllocations();
     for (auto _ : state) {
         int width = 0, height = 0, subsampling = 0, colorspace = 0;
         tjDecompressHeader3(decoder, jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colorspace);
@@ -51,6 +55,7 @@ void JpegTurboJpegDirect(benchmark::State &state)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(dib.data());
     }
+    ReportAllocations(state, before);
     tjDestroy(decoder);
 }
 BENCHMARK(JpegTurboJpegDirect)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 // renders one second of 44.1 kHz stereo, so the time per iteration divided
 // by one second is the share of one core the mixer takes (milliseconds per
 // iteration divided by 10 give the percentage).
+#include "AllocationCounter.h"
 #include "platform/sound/Mixer.h"
 #include "support/ModuleWriter.h"
 
@@ -29,6 +30,7 @@ void MixModuleAndMp3(benchmark::State &state)
     mixer.ChannelsLocked()[1] = std::move(module);
     mixer.ChannelsLocked()[2] = std::move(stream);
     std::vector<int16_t> out(2 * 1024);
+    const uint64_t before = HeapAllocations();
     for (auto _ : state) {
         std::lock_guard lock(mixer.Lock());
         for (int done = 0; done < 44100; done += 1024) {
@@ -40,6 +42,7 @@ void MixModuleAndMp3(benchmark::State &state)
         }
         benchmark::DoNotOptimize(out.data());
     }
+    ReportAllocations(state, before);
 }
 BENCHMARK(MixModuleAndMp3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

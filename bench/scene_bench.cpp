@@ -2,6 +2,7 @@
 // plain files and from the cached archive (stored and compressed members),
 // evaluating a long spline track, and the two matrix operations every node
 // and camera uses each frame.
+#include "AllocationCounter.h"
 #include "render/Keyframes.h"
 #include "render/Matrix.h"
 #include "scene/Scene.h"
@@ -86,12 +87,14 @@ void LoadLargeScene(benchmark::State &state, DataAccess access, Packing packing,
         mallopt(M_MMAP_THRESHOLD, 256 << 20);
         mallopt(M_TRIM_THRESHOLD, 512 << 20);
     }
+    const uint64_t before = HeapAllocations();
     for (auto _ : state) {
         void *handle = nullptr;
         LoadScene(&handle, "scene.lws");
         benchmark::DoNotOptimize(handle);
         FreeScene(static_cast<Scene *>(handle));
     }
+    ReportAllocations(state, before);
     if (memory == Memory::Warm) {
         mallopt(M_MMAP_THRESHOLD, 128 << 10);
         mallopt(M_TRIM_THRESHOLD, 128 << 10);
@@ -111,6 +114,32 @@ BENCHMARK_CAPTURE(LoadLargeScene, ArchiveCached_Warm, DataAccess::ArchiveCached,
 BENCHMARK_CAPTURE(LoadLargeScene, ArchiveCachedCompressed_Warm, DataAccess::ArchiveCached, Packing::Compressed,
                   Memory::Warm)
     ->Unit(benchmark::kMillisecond);
+
+// What loading the scene is measured against: the same files read whole
+// with stdio and nothing done with them, the allocator warm as in the _Warm
+// loads.
+void ReadLargeSceneFilesAlone(benchmark::State &state)
+{
+    const LargeScene &scene = BuildLargeScene();
+    SceneData data(DataAccess::PlainFiles, scene.files);
+    std::vector<char> bytes;
+    const uint64_t before = HeapAllocations();
+    for (auto _ : state) {
+        for (const DataFile &file : scene.files) {
+            FILE *stream = std::fopen(file.name.c_str(), "rb");
+            if (stream == nullptr) {
+                state.SkipWithError("scene file missing");
+                return;
+            }
+            bytes.resize(file.data.size());
+            benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), stream));
+            std::fclose(stream);
+        }
+    }
+    ReportAllocations(state, before);
+    state.SetBytesProcessed(state.iterations() * scene.objectBytes);
+}
+BENCHMARK(ReadLargeSceneFilesAlone)->Unit(benchmark::kMillisecond);
 
 // A nine-channel spline track of keyCount keys, 10 frames apart.
 Motion LongTrack(int keyCount)
@@ -140,6 +169,7 @@ void BM_EvaluateMotionSpline(benchmark::State &state)
     Motion motion = LongTrack(keyCount);
     const float length = 10.0f * static_cast<float>(keyCount) * 2.0f;
     float frame = 0.0f;
+    const uint64_t before = HeapAllocations();
     for (auto _ : state) {
         EvaluateMotion(motion, frame);
         benchmark::DoNotOptimize(motion.current);
@@ -147,6 +177,7 @@ void BM_EvaluateMotionSpline(benchmark::State &state)
         if (frame > length)
             frame -= length;
     }
+    ReportAllocations(state, before);
 }
 BENCHMARK(BM_EvaluateMotionSpline)->ArgName("keys")->Arg(5)->Arg(50)->Arg(500);
 
@@ -166,10 +197,12 @@ void BM_MatrixProduct(benchmark::State &state)
     const Matrix4 a = NodeMatrix(0.3f);
     const Matrix4 b = NodeMatrix(1.1f);
     Matrix4 out;
+    const uint64_t before = HeapAllocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(MatrixProduct(out, a, b));
         benchmark::ClobberMemory();
     }
+    ReportAllocations(state, before);
 }
 BENCHMARK(BM_MatrixProduct);
 
@@ -177,11 +210,13 @@ void BM_MatrixInvertAffine(benchmark::State &state)
 {
     const Matrix4 source = NodeMatrix(0.7f);
     Matrix4 m;
+    const uint64_t before = HeapAllocations();
     for (auto _ : state) {
         m = source;
         MatrixInvertAffine(m);
         benchmark::DoNotOptimize(m);
     }
+    ReportAllocations(state, before);
 }
 BENCHMARK(BM_MatrixInvertAffine);
 
