@@ -12,8 +12,8 @@ packages=(
   fonts-dejavu-core libimgui-dev libpng-dev
   # recording demos to video
   ffmpeg
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # tests and benchmarks (python3 prints the benchmark table)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3
   # fuzzing (scripts/fuzz.sh): clang and its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
 )
