@@ -92,6 +92,11 @@ uint64_t HeapAllocations()
     return allocationCount.load(std::memory_order_relaxed);
 }
 
+bool HeapAllocationsCounted()
+{
+    return kCounting;
+}
+
 void ReportAllocations(benchmark::State &state, uint64_t before)
 {
     state.counters["allocs_per_iter"] = kCounting ? PerIteration(state, HeapAllocations() - before) : -1;

@@ -15,6 +15,8 @@
 
 // Allocations since the program started; 0 when they cannot be counted.
 uint64_t HeapAllocations();
+// False where allocations cannot be counted (sanitizer builds).
+bool HeapAllocationsCounted();
 // Reports allocs_per_iter, the allocations since before divided by the
 // iterations of the timed loop; -1 when they cannot be counted.
 void ReportAllocations(benchmark::State &state, uint64_t before);

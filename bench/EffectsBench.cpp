@@ -1,14 +1,13 @@
 // The screen effects and the sprites on the headless OpenGL device at
 // 640x480: one frame (begin, clear, the effect, end) per iteration, waited
 // for with glFinish so that the time is the frame's and not only its
-// submission. Each reports the allocations a frame makes (the waiting left
-// out): C++ ones (operator new), which must be none once the first frames
-// have set everything up, and the heap allocations of the program's own code
-// apart from those of the OpenGL driver's code.
+// submission. Each reports the heap allocations a frame makes (the waiting
+// left out): those of the program's own code, which must be none once the
+// first frames have set everything up, apart from those of the OpenGL
+// driver's code.
 // SceneRenderFrame and SceneIntoTextureWithBlur draw the same scene, plainly
 // and through the render target with the trail.
 #include "AllocationCounter.h"
-#include "NewCounter.h"
 #include "interface/Engine.h"
 #include "interface/Frame.h"
 #include "platform/d3d/GlApi.h"
@@ -59,19 +58,16 @@ void RunFrames(benchmark::State &state, const std::function<void()> &draw)
         frame();
     glFinish();
     WatchOpenGlDriver();
-    uint64_t news = 0, mallocs = 0, driverMallocs = 0;
+    uint64_t mallocs = 0, driverMallocs = 0;
     for (auto _ : state) {
-        const uint64_t newsBefore = NewCount(), mallocsBefore = HeapAllocations(),
-                       driverBefore = DriverHeapAllocations();
+        const uint64_t mallocsBefore = HeapAllocations(), driverBefore = DriverHeapAllocations();
         frame();
-        news += NewCount() - newsBefore;
         mallocs += HeapAllocations() - mallocsBefore;
         driverMallocs += DriverHeapAllocations() - driverBefore;
         glFinish();
     }
     const double frames = static_cast<double>(state.iterations() > 0 ? state.iterations() : 1);
-    const bool counted = NewCounting();
-    state.counters["news_per_frame"] = counted ? static_cast<double>(news) / frames : -1;
+    const bool counted = HeapAllocationsCounted();
     state.counters["own_allocs_per_frame"] = counted ? static_cast<double>(mallocs - driverMallocs) / frames : -1;
     state.counters["driver_allocs_per_frame"] = counted ? static_cast<double>(driverMallocs) / frames : -1;
 }

@@ -1,9 +1,9 @@
 // Loading a 256x256 JPEG texture from a cached archive on the headless OpenGL
 // device: the image loader alone (archive member, decoding, conversion into
 // the scratch surface) and the whole texture load (with D3DX's texture and its
-// mipmaps). Both count the C++ allocations of their timed loop and the heap
+// mipmaps). Both count the heap allocations of their timed loop and the heap
 // bytes each load keeps.
-#include "NewCounter.h"
+#include "AllocationCounter.h"
 #include "support/HeadlessDevice.h"
 #include "support/JpegWriter.h"
 #include "support/TextureEngine.h"
@@ -48,10 +48,10 @@ std::vector<DataFile> Members()
     return files;
 }
 
-void ReportCounts(benchmark::State &state, uint64_t news, int64_t keptBytes, int64_t loads)
+void ReportCounts(benchmark::State &state, uint64_t allocations, int64_t keptBytes, int64_t loads)
 {
     double count = static_cast<double>(loads > 0 ? loads : 1);
-    state.counters["news_per_load"] = NewCounting() ? static_cast<double>(news) / count : -1;
+    state.counters["allocs_per_load"] = HeapAllocationsCounted() ? static_cast<double>(allocations) / count : -1;
     state.counters["kept_bytes_per_load"] = static_cast<double>(keptBytes) / count;
 }
 
@@ -61,13 +61,13 @@ void TextureImageFromCachedArchive(benchmark::State &state)
     TextureEngine engine(gpu.directDraw, gpu.device, DataAccess::ArchiveCached, {{"image.jpg", Picture()}});
     uint32_t width = 0, height = 0;
     ReadTextureImage("image.jpg", width, height); // the stream's buffer, once
-    uint64_t news = NewCount();
+    uint64_t allocations = HeapAllocations();
     size_t heap = HeapBytesInUse();
     for (auto _ : state) {
         if (ReadTextureImage("image.jpg", width, height) == nullptr)
             state.SkipWithError("the image did not load");
     }
-    ReportCounts(state, NewCount() - news, static_cast<int64_t>(HeapBytesInUse() - heap), state.iterations());
+    ReportCounts(state, HeapAllocations() - allocations, static_cast<int64_t>(HeapBytesInUse() - heap), state.iterations());
 }
 BENCHMARK(TextureImageFromCachedArchive)->Unit(benchmark::kMicrosecond);
 
@@ -78,14 +78,14 @@ void TextureLoadFromCachedArchive(benchmark::State &state)
     std::vector<std::string> names;
     for (int i = 0; i < kMembers; ++i)
         names.push_back(MemberName(i));
-    uint64_t news = 0;
+    uint64_t allocations = 0;
     int64_t keptBytes = 0;
     int next = 0;
     size_t heap = HeapBytesInUse();
     for (auto _ : state) {
-        uint64_t before = NewCount();
+        uint64_t before = HeapAllocations();
         benchmark::DoNotOptimize(LoadTexture(names[next].c_str()));
-        news += NewCount() - before;
+        allocations += HeapAllocations() - before;
         if (++next == kMembers) { // the table is full: start it again, untimed
             state.PauseTiming();
             keptBytes += static_cast<int64_t>(HeapBytesInUse() - heap);
@@ -96,7 +96,7 @@ void TextureLoadFromCachedArchive(benchmark::State &state)
         }
     }
     keptBytes += static_cast<int64_t>(HeapBytesInUse() - heap);
-    ReportCounts(state, news, keptBytes, state.iterations());
+    ReportCounts(state, allocations, keptBytes, state.iterations());
 }
 BENCHMARK(TextureLoadFromCachedArchive)->Unit(benchmark::kMicrosecond);
 

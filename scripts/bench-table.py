@@ -28,10 +28,9 @@ ALLOCATION_COUNTERS = [
     ("own_allocs_per_iter", "own {}"),
     ("own_allocs_per_frame", "own {}"),
     ("allocs_per_iter", "{}"),
-    ("news_per_frame", "new {}"),
-    ("news_per_load", "new {}"),
+    ("allocs_per_load", "{} per load"),
 ]
-DRIVER_COUNTERS = ["driver_allocs_per_iter", "driver_allocs_per_frame", "mallocs_per_frame"]
+DRIVER_COUNTERS = ["driver_allocs_per_iter", "driver_allocs_per_frame"]
 
 
 def clean_name(name):
