@@ -12,7 +12,7 @@ constexpr char kSceneName[] = "proof.lws";
 constexpr char kModuleName[] = "proof.mod";
 constexpr char kMp3Name[] = "proof.mp3";
 constexpr char kSpriteImage[] = "glow.jpg";
-constexpr int kSceneLength = 60;   // frames of the scene's motions
+constexpr int kSceneLength = 60; // frames of the scene's motions
 } // namespace proof
 
 // Writes every file of the proof scene (and the engine's flare.jpg) into folder.
