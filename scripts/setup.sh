@@ -14,6 +14,8 @@ packages=(
   ffmpeg
   # tests and benchmarks (python3 prints the benchmark table)
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3
+  # memory proof of the engine (scripts/memcheck.sh)
+  valgrind
   # fuzzing (scripts/fuzz.sh): clang and its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
 )

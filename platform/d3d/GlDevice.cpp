@@ -138,9 +138,11 @@ HRESULT GlDevice::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, voi
     return D3D_OK;
 }
 
-// Drawing outside BeginScene and EndScene is allowed: the bracket only marks frames.
+// Drawing outside BeginScene and EndScene is allowed: the bracket only marks
+// frames, which tell the index cache what is still drawn.
 HRESULT GlDevice::BeginScene()
 {
+    display_->indexCache().NextFrame();
     return D3D_OK;
 }
 

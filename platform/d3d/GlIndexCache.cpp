@@ -42,20 +42,63 @@ void GlIndexCache::Fill(Slot &slot, const WORD *indices)
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(slot.count) * sizeof(WORD), indices, GL_STATIC_DRAW);
 }
 
+bool GlIndexCache::DropListsOfEarlierFrames()
+{
+    // Once a frame is enough: after it every list is of this frame. A frame
+    // drawing more lists than the cache holds then streams the rest at the
+    // cost of one count, and allocates nothing.
+    if (dropFrame_ == frame_)
+        return false;
+    dropFrame_ = frame_;
+    auto ofThisFrame = [&](const Slot &slot) { return slot.indices != nullptr && slot.frame == frame_; };
+    if (static_cast<size_t>(std::count_if(slots_.begin(), slots_.end(), ofThisFrame)) == lists_)
+        return false;
+    std::vector<Slot> kept;
+    for (const Slot &slot : slots_) {
+        if (ofThisFrame(slot))
+            kept.push_back(slot);
+        else if (slot.indices != nullptr)
+            glDeleteBuffers(1, &slot.list.buffer);
+    }
+    // Open addressing leaves no holes behind: the kept lists are placed
+    // again in an empty table, their copies packed at the front.
+    std::vector<WORD> copies;
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    for (Slot &slot : kept) {
+        auto from = copies_.begin() + static_cast<std::ptrdiff_t>(slot.copy);
+        slot.copy = copies.size();
+        copies.insert(copies.end(), from, from + slot.count);
+        Lookup(slot.indices, slot.count) = slot;
+    }
+    copies_ = std::move(copies);
+    lists_ = kept.size();
+    return true;
+}
+
 const GlIndexCache::List *GlIndexCache::Find(const WORD *indices, DWORD count)
 {
-    Slot &slot = Lookup(indices, count);
-    if (slot.indices != nullptr) {
-        if (std::memcmp(copies_.data() + slot.copy, indices, static_cast<size_t>(count) * sizeof(WORD)) != 0)
-            Fill(slot, indices);
-        return &slot.list;
+    Slot *slot = &Lookup(indices, count);
+    if (slot->indices != nullptr) {
+        if (std::memcmp(copies_.data() + slot->copy, indices, static_cast<size_t>(count) * sizeof(WORD)) != 0)
+            Fill(*slot, indices);
+        slot->frame = frame_;
+        return &slot->list;
     }
-    if (lists_ >= kMaxLists)
-        return nullptr;
+    if (lists_ >= kMaxLists) {
+        if (!DropListsOfEarlierFrames())
+            return nullptr;
+        slot = &Lookup(indices, count);
+    }
+    return Add(*slot, indices, count);
+}
+
+const GlIndexCache::List *GlIndexCache::Add(Slot &slot, const WORD *indices, DWORD count)
+{
     ++lists_;
     slot.indices = indices;
     slot.count = count;
     slot.copy = copies_.size();
+    slot.frame = frame_;
     copies_.resize(copies_.size() + count);
     glGenBuffers(1, &slot.list.buffer);
     Fill(slot, indices);

@@ -2,8 +2,12 @@
 // arrays every frame) kept in static OpenGL buffers. A list is known by its
 // address and length and checked against a copy on every use, so a list that
 // changed, or new data at an old address, is uploaded again; nothing is
-// trusted that was not compared. At most kMaxLists lists are kept; a draw
-// that finds the cache full streams its indices instead.
+// trusted that was not compared. At most kMaxLists lists are kept. A new
+// list that finds the cache full drops the lists no draw has used since the
+// frame began: lists of freed meshes (a scene freed and another loaded) would
+// otherwise stay for the life of the display, holding their buffers and
+// copies, and every later list would be streamed. Only when every kept list
+// was drawn in this frame does the new one stream its indices instead.
 //
 // A lookup runs once per draw: the lists live in one flat table probed from
 // a multiplicative hash of the address, and their copies side by side in one
@@ -14,6 +18,7 @@
 #include "platform/d3d/GlApi.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class GlIndexCache {
@@ -28,8 +33,11 @@ public:
 
     ~GlIndexCache();
     // The buffer holding count indices equal to those at indices; null when
-    // the cache is full and the list is not in it.
+    // the cache is full of lists drawn in this frame and the list is not in it.
     const List *Find(const WORD *indices, DWORD count);
+    // A new frame begins (the device's BeginScene).
+    void NextFrame() { ++frame_; }
+    size_t ListCount() const { return lists_; }
 
 private:
     static constexpr int kSlotBits = 13; // twice kMaxLists slots: probes stay short
@@ -41,14 +49,21 @@ private:
         DWORD count = 0;
         List list{};
         size_t copy = 0; // where the list's copy starts in copies_
+        uint32_t frame = 0; // the frame that last drew it
     };
 
     Slot &Lookup(const WORD *indices, DWORD count);
     void Fill(Slot &slot, const WORD *indices);
+    const List *Add(Slot &slot, const WORD *indices, DWORD count);
+    // Drops the lists not drawn in this frame; false when there were none
+    // (or when this frame has dropped already).
+    bool DropListsOfEarlierFrames();
 
     std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
     std::vector<WORD> copies_;
     size_t lists_ = 0;
+    uint32_t frame_ = 0;
+    uint32_t dropFrame_ = UINT32_MAX; // the frame that last looked for lists to drop
 };
 
 // The lowest and highest of count indices.
