@@ -9,6 +9,8 @@ GlIndexCache::~GlIndexCache()
     for (const Slot &slot : slots_)
         if (slot.indices != nullptr)
             glDeleteBuffers(1, &slot.list.buffer);
+    if (!spareBuffers_.empty())
+        glDeleteBuffers(static_cast<GLsizei>(spareBuffers_.size()), spareBuffers_.data());
 }
 
 void IndexRange(const WORD *indices, DWORD count, WORD *lowest, WORD *highest)
@@ -42,6 +44,13 @@ void GlIndexCache::Fill(Slot &slot, const WORD *indices)
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(slot.count) * sizeof(WORD), indices, GL_STATIC_DRAW);
 }
 
+void GlIndexCache::Recycle(GLuint buffer)
+{
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+    glBufferData(GL_COPY_WRITE_BUFFER, 0, nullptr, GL_STATIC_DRAW); // its storage goes, the name stays
+    spareBuffers_.push_back(buffer);
+}
+
 bool GlIndexCache::DropListsOfEarlierFrames()
 {
     // Once a frame is enough: after it every list is of this frame. A frame
@@ -58,7 +67,7 @@ bool GlIndexCache::DropListsOfEarlierFrames()
         if (ofThisFrame(slot))
             kept.push_back(slot);
         else if (slot.indices != nullptr)
-            glDeleteBuffers(1, &slot.list.buffer);
+            Recycle(slot.list.buffer);
     }
     // Open addressing leaves no holes behind: the kept lists are placed
     // again in an empty table, their copies packed at the front.
@@ -100,7 +109,12 @@ const GlIndexCache::List *GlIndexCache::Add(Slot &slot, const WORD *indices, DWO
     slot.copy = copies_.size();
     slot.frame = frame_;
     copies_.resize(copies_.size() + count);
-    glGenBuffers(1, &slot.list.buffer);
+    if (spareBuffers_.empty()) {
+        glGenBuffers(1, &slot.list.buffer);
+    } else {
+        slot.list.buffer = spareBuffers_.back();
+        spareBuffers_.pop_back();
+    }
     Fill(slot, indices);
     return &slot.list;
 }

@@ -9,6 +9,11 @@
 // copies, and every later list would be streamed. Only when every kept list
 // was drawn in this frame does the new one stream its indices instead.
 //
+// No buffer is deleted while the cache lives: a dropped list's buffer is
+// emptied and given to a later list. A buffer name the cache hands out thus
+// names the same OpenGL object all along, which lets a vertex array skip
+// binding the index buffer it already holds by that name.
+//
 // A lookup runs once per draw: the lists live in one flat table probed from
 // a multiplicative hash of the address, and their copies side by side in one
 // array, so a draw touches a slot, its copy and the caller's indices.
@@ -58,9 +63,12 @@ private:
     // Drops the lists not drawn in this frame; false when there were none
     // (or when this frame has dropped already).
     bool DropListsOfEarlierFrames();
+    // Empties a dropped list's buffer and keeps it for the next new list.
+    void Recycle(GLuint buffer);
 
     std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
     std::vector<WORD> copies_;
+    std::vector<GLuint> spareBuffers_; // emptied buffers of dropped lists
     size_t lists_ = 0;
     uint32_t frame_ = 0;
     uint32_t dropFrame_ = UINT32_MAX; // the frame that last looked for lists to drop

@@ -1,12 +1,14 @@
 // The index cache of the OpenGL driver across frames: lists of freed meshes
 // make room for new ones once the cache is full, lists drawn in this frame
-// are never dropped, and a list dropped and met again is uploaded afresh.
+// are never dropped, a list dropped and met again is uploaded afresh, and a
+// buffer name it hands out keeps naming the same buffer.
 #include "platform/d3d/GlApi.h"
 #include "platform/d3d/GlIndexCache.h"
 #include "support/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -78,4 +80,24 @@ TEST_F(IndexCache, ADroppedListMetAgainIsUploadedAfresh)
     EXPECT_EQ(BufferIndices(*again), (std::vector<WORD>{0, 999, 2}));
     EXPECT_EQ(again->lowest, 0);
     EXPECT_EQ(again->highest, 999);
+}
+
+// Vertex arrays keep their index buffer bound by name: a name must never
+// come back for another OpenGL object, as a deleted and generated again
+// buffer could.
+TEST_F(IndexCache, ADroppedListsBufferLivesOnForTheNextNewList)
+{
+    FillCache();
+    const GLuint dropped = cache.Find(ListAt(0), kCount)->buffer;
+    cache.NextFrame();
+    const GlIndexCache::List *added = cache.Find(ListAt(kFull), kCount);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(glIsBuffer(dropped), GL_TRUE);
+    std::vector<GLuint> names;
+    for (size_t i = 0; i < kFull; ++i)
+        if (const GlIndexCache::List *list = cache.Find(ListAt(i), kCount))
+            names.push_back(list->buffer);
+    names.push_back(added->buffer);
+    EXPECT_NE(std::find(names.begin(), names.end(), dropped), names.end()) << "the dropped buffer is given out again";
+    EXPECT_EQ(BufferIndices(*cache.Find(ListAt(0), kCount)), std::vector<WORD>(ListAt(0), ListAt(0) + kCount));
 }
