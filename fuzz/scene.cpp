@@ -105,11 +105,11 @@ void LoadAndFree()
 void FromPlainFiles(const std::vector<InputFile> &files)
 {
     for (const InputFile &file : files)
-        WriteInputFile(file.name, file.data.data(), file.data.size());
+        WriteInputFile(file.name.c_str(), file.data.data(), file.data.size());
     TheEngine.FileAccessMode = PlainFiles;
     LoadAndFree();
     for (const InputFile &file : files)
-        RemoveInputFile(file.name);
+        RemoveInputFile(file.name.c_str());
 }
 
 void FromCachedArchive(const std::vector<InputFile> &files)
