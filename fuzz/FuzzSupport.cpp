@@ -5,17 +5,23 @@
 #include "vdisk/DiskFile.h"
 #include "vdisk/VirtualDisk.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::string workFolder;
 std::string archivePath;
-std::string previousFolder;
+// Open folders to change into by descriptor: no path is looked up or built
+// for each input.
+int workFolderDescriptor = -1;
+int previousFolderDescriptor = -1;
 char applicationName[] = "VeltraFuzz";
 ConfigureVLDX7 config{};
 
@@ -25,10 +31,26 @@ void RemoveWorkFolder()
     std::filesystem::remove_all(workFolder, ignored);
 }
 
+bool IsWritableFolder(const char *path)
+{
+    struct stat info{};
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode) && access(path, W_OK | X_OK) == 0;
+}
+
+// A folder in memory when the system has one (/dev/shm): the inputs are
+// written for every run, and on a disk file system each rewrite of a file
+// sends its blocks to the disk.
+std::string TemporaryBase()
+{
+    if (IsWritableFolder("/dev/shm"))
+        return "/dev/shm";
+    const char *base = std::getenv("TMPDIR");
+    return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
 std::string MakeWorkFolder()
 {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/veltra-fuzz-XXXXXX";
+    std::string pattern = TemporaryBase() + "/veltra-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("veltra fuzz: cannot make a working folder");
         std::abort();
@@ -62,10 +84,20 @@ void StartOnce()
     ConfigureEngine(&config);
 }
 
-void Enter(const std::string &folder)
+int OpenFolder(const char *path)
 {
-    if (chdir(folder.c_str()) != 0) {
-        std::perror(("veltra fuzz: cannot enter " + folder).c_str());
+    int descriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        std::perror((std::string("veltra fuzz: cannot open the folder ") + path).c_str());
+        std::abort();
+    }
+    return descriptor;
+}
+
+void Enter(int folder)
+{
+    if (fchdir(folder) != 0) {
+        std::perror("veltra fuzz: cannot change the current folder");
         std::abort();
     }
 }
@@ -75,14 +107,18 @@ void Enter(const std::string &folder)
 FuzzWorkFolder::FuzzWorkFolder()
 {
     StartOnce();
-    std::error_code error;
-    previousFolder = std::filesystem::current_path(error);
-    Enter(workFolder);
+    // The folder the process runs in does not change between inputs, so it
+    // is opened once, as the working folder is.
+    if (workFolderDescriptor < 0) {
+        previousFolderDescriptor = OpenFolder(".");
+        workFolderDescriptor = OpenFolder(workFolder.c_str());
+    }
+    Enter(workFolderDescriptor);
 }
 
 FuzzWorkFolder::~FuzzWorkFolder()
 {
-    Enter(previousFolder);
+    Enter(previousFolderDescriptor);
 }
 
 const char *FuzzArchivePath()
@@ -90,19 +126,27 @@ const char *FuzzArchivePath()
     return archivePath.c_str();
 }
 
-void WriteInputFile(const std::string &name, const void *data, size_t size)
+// Written with one system call and no stream buffer of its own.
+void WriteInputFile(const char *name, const void *data, size_t size)
 {
-    FILE *file = std::fopen(name.c_str(), "wb");
-    bool written = file != nullptr && (size == 0 || std::fwrite(data, size, 1, file) == 1);
-    if (file == nullptr || std::fclose(file) != 0 || !written) {
-        std::perror(("veltra fuzz: cannot write " + name).c_str());
+    int file = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool written = file >= 0;
+    for (size_t done = 0; written && done < size;) {
+        ssize_t count = write(file, static_cast<const char *>(data) + done, size - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        written = count > 0;
+        done += written ? static_cast<size_t>(count) : 0;
+    }
+    if (file < 0 || close(file) != 0 || !written) {
+        std::perror((std::string("veltra fuzz: cannot write ") + name).c_str());
         std::abort();
     }
 }
 
-void RemoveInputFile(const std::string &name)
+void RemoveInputFile(const char *name)
 {
-    std::remove(name.c_str());
+    unlink(name);
 }
 
 void ResetFileAccess()

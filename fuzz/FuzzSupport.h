@@ -16,7 +16,7 @@
 #include <vector>
 
 // The engine set up for one input, in the process's private temporary
-// folder. The first one sets the process up: XDG_CONFIG_HOME and
+// folder (in /dev/shm when there is one). The first one sets the process up: XDG_CONFIG_HOME and
 // XDG_RUNTIME_DIR point inside the folder, the engine runs headless, and the
 // engine record holds the caching block and names FuzzArchivePath() as its
 // archive; the folder is removed when the process ends. While the object
@@ -34,9 +34,10 @@ public:
 // The archive file the engine opens in the archive modes.
 const char *FuzzArchivePath();
 
-// Writes bytes to a file of that name in the working folder.
-void WriteInputFile(const std::string &name, const void *data, size_t size);
-void RemoveInputFile(const std::string &name);
+// Writes bytes to a file of that name (in the working folder when the name
+// is bare).
+void WriteInputFile(const char *name, const void *data, size_t size);
+void RemoveInputFile(const char *name);
 
 // Puts the file layer back after an input: the archive closed, both caching
 // buffers free, plain files.

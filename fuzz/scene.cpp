@@ -1,6 +1,8 @@
 // Scene loading: a scene file with the object files it names, loaded from
 // plain files and again from a cached archive with compressed members, and
 // every track of the loaded scene evaluated at its first and last frame.
+// The objects' vertex buffers are memory buffers of a stand-in Direct3D, so
+// that a scene with objects loads to its end as it would with a display.
 //
 // The input is the scene text, then one part per further file, each begun
 // by a line "==> NAME" (NAME cut to 12 characters of letters, digits, '.',
@@ -8,6 +10,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "interface/Engine.h"
+#include "platform/d3d/VertexFormat.h"
 #include "render/Keyframes.h"
 #include "scene/Scene.h"
 #include "scene/SceneLoader.h"
@@ -15,11 +18,75 @@
 #include "vdisk/DiskFile.h"
 #include "vdisk/VirtualDisk.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
+
+// A vertex buffer in memory, freed by its one Release.
+class MemoryVertexBuffer final : public IDirect3DVertexBuffer7 {
+public:
+    MemoryVertexBuffer(const D3DVERTEXBUFFERDESC &desc, DWORD stride)
+        : desc_(desc), bytes_(static_cast<size_t>(desc.dwNumVertices) * stride)
+    {
+    }
+
+    HRESULT QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override
+    {
+        delete this;
+        return 0;
+    }
+    HRESULT Lock(DWORD, void **data, DWORD *size) override
+    {
+        *data = bytes_.data();
+        *size = static_cast<DWORD>(bytes_.size());
+        return D3D_OK;
+    }
+    HRESULT Unlock() override { return D3D_OK; }
+    HRESULT Optimize(IDirect3DDevice7 *, DWORD) override { return D3D_OK; }
+    HRESULT GetVertexBufferDesc(D3DVERTEXBUFFERDESC *desc) override
+    {
+        *desc = desc_;
+        return D3D_OK;
+    }
+
+private:
+    D3DVERTEXBUFFERDESC desc_;
+    std::vector<uint8_t> bytes_;
+};
+
+// Direct3D as far as a scene load uses it: vertex buffers of the size their
+// vertex format asks for.
+class MemoryDirect3D final : public IDirect3D7 {
+public:
+    HRESULT QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7, void *) override { return DDERR_UNSUPPORTED; }
+    HRESULT EnumZBufferFormats(REFCLSID, LPD3DENUMPIXELFORMATSCALLBACK, void *) override
+    {
+        return DDERR_UNSUPPORTED;
+    }
+    HRESULT CreateDevice(REFCLSID, IDirectDrawSurface7 *, IDirect3DDevice7 **) override { return DDERR_UNSUPPORTED; }
+    HRESULT CreateVertexBuffer(D3DVERTEXBUFFERDESC *desc, IDirect3DVertexBuffer7 **buffer, DWORD) override
+    {
+        VertexLayout layout{};
+        if (desc == nullptr || buffer == nullptr || !DescribeVertexFormat(desc->dwFVF, &layout))
+            return DDERR_INVALIDPARAMS;
+        *buffer = new MemoryVertexBuffer(*desc, layout.stride);
+        return D3D_OK;
+    }
+};
+
+void InstallMemoryDirect3D()
+{
+    static MemoryDirect3D direct3D;
+    TheEngine.Direct3D = &direct3D;
+}
 
 constexpr std::string_view kPartMark = "\n==> ";
 constexpr const char *kSceneName = "scene.lws";
@@ -105,11 +172,11 @@ void LoadAndFree()
 void FromPlainFiles(const std::vector<InputFile> &files)
 {
     for (const InputFile &file : files)
-        WriteInputFile(file.name, file.data.data(), file.data.size());
+        WriteInputFile(file.name.c_str(), file.data.data(), file.data.size());
     TheEngine.FileAccessMode = PlainFiles;
     LoadAndFree();
     for (const InputFile &file : files)
-        RemoveInputFile(file.name);
+        RemoveInputFile(file.name.c_str());
 }
 
 void FromCachedArchive(const std::vector<InputFile> &files)
@@ -130,6 +197,7 @@ void FromCachedArchive(const std::vector<InputFile> &files)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzWorkFolder folder;
+    InstallMemoryDirect3D();
     std::vector<InputFile> files = SplitInput({reinterpret_cast<const char *>(data), size});
     FromPlainFiles(files);
     FromCachedArchive(files);

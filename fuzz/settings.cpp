@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzWorkFolder folder;
     std::string text(reinterpret_cast<const char *>(data), size);
     CheckRoundTrip(text);
-    WriteInputFile(HostSettingsFile(), data, size);
+    WriteInputFile(HostSettingsFile().c_str(), data, size);
     RunEngine([] {
         DisplaySettings settings = SettingsFromEngine();
         LoadSettings(settings);

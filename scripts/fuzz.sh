@@ -4,13 +4,16 @@
 # for the given number of seconds (default 600): a 1-second timeout per
 # input, leak detection, a 2 GiB memory limit.
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#   scripts/fuzz.sh [SECONDS] [TARGET[:SECONDS]...]
 #
 # Targets: archive scene object keyframes jpeg settings module mp3 (default:
-# all). Each run starts from fuzz/corpus/<target>, fuzz/regressions/<target>
-# and, when ../shared/samples is there, the sample files of its kind; what it
+# all); a target given as NAME:SECONDS runs for its own number of seconds.
+# Each run starts from fuzz/corpus/<target>, fuzz/regressions/<target> and,
+# when ../shared/samples is there, the sample files of its kind; what it
 # adds goes to build/fuzz/corpus/<target>. A fault is written to
-# build/fuzz/findings/<target>/, the log to build/fuzz/logs/<target>.log.
+# build/fuzz/findings/<target>/, the log to build/fuzz/logs/<target>.log;
+# each run adds a line (time, target, seconds, executions, exit status) to
+# build/fuzz/logs/history.txt, from which the executions add up.
 #
 # VELTRA_FUZZ_SAVE=1 runs without the samples, in build/fuzz/saved/<target>,
 # and then merges what it found into fuzz/corpus/<target> (the smallest set of
@@ -62,7 +65,12 @@ if [ "$save" = "1" ]; then
 fi
 failed=()
 summary=()
-for target in "${targets[@]}"; do
+for request in "${targets[@]}"; do
+  target=${request%%:*}
+  target_seconds=$seconds
+  if [ "$request" != "$target" ]; then
+    target_seconds=${request#*:}
+  fi
   program=$work/fuzz/veltra_fuzz_$target
   corpus=$corpora/$target
   findings=$work/findings/$target
@@ -74,14 +82,16 @@ for target in "${targets[@]}"; do
     seeds+=("$samples")
   fi
 
-  echo "== $target: $seconds s"
+  echo "== $target: $target_seconds s"
   status=0
   "$program" "$corpus" "${seeds[@]}" \
-    -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -detect_leaks=1 \
+    -max_total_time="$target_seconds" -timeout=1 -rss_limit_mb=2048 -detect_leaks=1 \
     -max_len="$(max_len "$target")" -close_fd_mask=2 -print_final_stats=1 \
     -artifact_prefix="$PWD/$findings/" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   summary+=("$target: ${runs:-?} executions, exit status $status")
+  echo "$(date -u +%FT%TZ) $target ${target_seconds}s ${runs:-?} executions, exit status $status$([ "$save" = "1" ] && echo ", saving run")" \
+    >>"$work/logs/history.txt"
   if [ "$status" -ne 0 ]; then
     failed+=("$target")
     grep -m1 -E "ERROR|SUMMARY|property broken|Timeout|out-of-memory" "$log" || true

@@ -23,9 +23,30 @@ constexpr size_t kLargestFile = 4u << 20;
 constexpr size_t kLongestName = 16383;
 constexpr size_t kLargestData = 1u << 20;
 
+// One version of a key's file. Every write replaces the file by a rename,
+// so a new version has a new inode; size and time are compared as well for
+// files changed in place by other programs.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified = {};
+
+    bool operator==(const FileVersion &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
 struct OpenKey {
     std::string path; // as given, backslash-separated
     std::string file;
+    // The values as last read and the version of the file they came from: an
+    // enumeration reads and parses the file once, not once for every value.
+    std::vector<SettingsValue> values;
+    FileVersion version;
+    bool loaded = false;
 };
 
 std::vector<std::unique_ptr<OpenKey>> &OpenKeys()
@@ -97,6 +118,23 @@ bool LoadValues(const std::string &file, std::vector<SettingsValue> &values)
     return ReadText(file, text) && ParseSettings(text, values);
 }
 
+// The key's values as its file holds them now, read again only when the
+// file has changed since the last read; null when the key is missing.
+const std::vector<SettingsValue> *CurrentValues(OpenKey &key)
+{
+    struct stat info{};
+    if (stat(key.file.c_str(), &info) != 0) {
+        key.loaded = false;
+        return nullptr;
+    }
+    FileVersion now{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    if (!key.loaded || !(key.version == now)) {
+        key.loaded = LoadValues(key.file, key.values);
+        key.version = now;
+    }
+    return key.loaded ? &key.values : nullptr;
+}
+
 bool WriteAtomically(const std::string &file, const std::string &text)
 {
     std::string temporary = file + ".XXXXXX";
@@ -118,7 +156,10 @@ bool WriteAtomically(const std::string &file, const std::string &text)
 
 HKEY NewOpenKey(const std::string &path, const std::string &file)
 {
-    OpenKeys().push_back(std::make_unique<OpenKey>(OpenKey{path, file}));
+    auto open = std::make_unique<OpenKey>();
+    open->path = path;
+    open->file = file;
+    OpenKeys().push_back(std::move(open));
     return reinterpret_cast<HKEY>(OpenKeys().back().get());
 }
 
@@ -165,15 +206,15 @@ LONG RegCreateKeyExA(HKEY key, const char *subKey, DWORD, char *, DWORD, REGSAM,
 LONG RegEnumValueA(HKEY key, DWORD index, char *name, DWORD *nameLength, DWORD *, DWORD *type,
                    BYTE *data, DWORD *dataLength)
 {
-    const OpenKey *open = FindOpenKey(key);
+    OpenKey *open = FindOpenKey(key);
     if (open == nullptr)
         return ERROR_INVALID_HANDLE;
     if (name == nullptr || nameLength == nullptr || (data != nullptr && dataLength == nullptr))
         return ERROR_INVALID_PARAMETER;
-    std::vector<SettingsValue> values;
-    if (!LoadValues(open->file, values) || index >= values.size())
+    const std::vector<SettingsValue> *values = CurrentValues(*open);
+    if (values == nullptr || index >= values->size())
         return ERROR_NO_MORE_ITEMS;
-    const SettingsValue &value = values[index];
+    const SettingsValue &value = (*values)[index];
     if (value.name.size() + 1 > *nameLength)
         return ERROR_MORE_DATA;
     if (data != nullptr && value.data.size() > *dataLength) {

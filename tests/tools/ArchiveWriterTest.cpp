@@ -61,6 +61,31 @@ TEST(ArchiveWriter, LaysOutTheHeaderTheMembersAndTheDirectory)
               image);
 }
 
+// One compressor serves every member in turn: each packed member is the
+// stream zlib's compress() makes of it alone, empty members included.
+TEST(ArchiveWriter, EveryCompressedMemberIsWhatCompressMakesOfIt)
+{
+    std::vector<uint8_t> counting(70000);
+    for (size_t i = 0; i < counting.size(); ++i)
+        counting[i] = uint8_t(i * 7 % 251);
+    const std::vector<std::vector<uint8_t>> contents = {counting, std::vector<uint8_t>(3000, 'a'), {}, {'x'}};
+    std::vector<ArchiveMember> members;
+    for (size_t i = 0; i < contents.size(); ++i)
+        members.push_back({"member" + std::to_string(i), contents[i], true});
+    const std::vector<uint8_t> bytes = BuildArchive(members);
+
+    for (uint32_t i = 0; i < contents.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<uint8_t> expected(compressBound(uLong(contents[i].size())));
+        uLongf length = expected.size();
+        ASSERT_EQ(compress(expected.data(), &length, contents[i].data(), uLong(contents[i].size())), Z_OK);
+        expected.resize(length);
+        const VirtualDiskEntry entry = Entry(bytes, i);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + entry.offset, bytes.begin() + entry.offset + entry.packedSize),
+                  expected);
+    }
+}
+
 TEST(ArchiveWriter, AnArchiveWithoutMembersIsHeaderAndCount)
 {
     const std::vector<uint8_t> expected = {'V', 'L', 'D', 'X', 0, 0, 0, 0, 0, 0, 0, 0};

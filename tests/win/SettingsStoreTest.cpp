@@ -259,6 +259,61 @@ TEST_F(SettingsStore, DamagedFilesReadAsMissingOrAsFarAsValid)
     }
 }
 
+// Each value of an enumeration used to read and parse the whole file again:
+// a file of many values (a damaged or hostile one, up to the 4 MiB read)
+// took time of the square of its size, hours at start-up. The file is now
+// read once for an enumeration.
+TEST_F(SettingsStore, AFileOfManyValuesIsEnumeratedInOnePass)
+{
+    HKEY key = Create();
+    SetDword(key, "Width", 640);
+    RegCloseKey(key);
+    std::string file = dirs_.ConfigHome() + "/VeltraDX7/" + FilesUnder(dirs_.ConfigHome() + "/VeltraDX7")[0];
+    std::vector<uint8_t> header = ReadFile(file);
+    std::string text(header.begin(), header.end());
+    constexpr int kValues = 100000;
+    for (int i = 0; i < kValues; ++i)
+        text += "dword \"V" + std::to_string(i) + "\" " + std::to_string(i) + "\n";
+    WriteFile(file, text);
+
+    std::vector<Value> read = ReadAll();
+    ASSERT_EQ(read.size(), static_cast<size_t>(kValues) + 1);
+    EXPECT_EQ(read.back(), (Value{"V99999", REG_DWORD, Dword(99999)}));
+}
+
+// An open key reads its file again once the file has changed, through
+// another handle or by another program.
+TEST_F(SettingsStore, AnOpenKeySeesChangesMadeSinceItsLastRead)
+{
+    HKEY writer = Create();
+    SetDword(writer, "Width", 640);
+    HKEY reader = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &reader), static_cast<LONG>(ERROR_SUCCESS));
+    auto valueAt = [&](DWORD index) {
+        char name[64];
+        BYTE data[256];
+        DWORD nameLength = sizeof name, dataLength = sizeof data, type = 0;
+        LONG result = RegEnumValueA(reader, index, name, &nameLength, nullptr, &type, data, &dataLength);
+        return result == ERROR_SUCCESS ? std::string(name, nameLength) : "(" + std::to_string(result) + ")";
+    };
+    EXPECT_EQ(valueAt(0), "Width");
+    EXPECT_EQ(valueAt(1), "(" + std::to_string(ERROR_NO_MORE_ITEMS) + ")");
+
+    SetDword(writer, "Height", 480);
+    EXPECT_EQ(valueAt(1), "Height");
+
+    std::string file = dirs_.ConfigHome() + "/VeltraDX7/" + FilesUnder(dirs_.ConfigHome() + "/VeltraDX7")[0];
+    std::vector<uint8_t> bytes = ReadFile(file);
+    std::string text(bytes.begin(), bytes.end());
+    WriteFile(file, text + "dword \"Fps\" 1\n");
+    EXPECT_EQ(valueAt(2), "Fps");
+
+    std::filesystem::remove(file);
+    EXPECT_EQ(valueAt(0), "(" + std::to_string(ERROR_NO_MORE_ITEMS) + ")");
+    RegCloseKey(reader);
+    RegCloseKey(writer);
+}
+
 TEST_F(SettingsStore, RelativeConfigHomeFallsBackToTheHomeFolder)
 {
     TempDir home;

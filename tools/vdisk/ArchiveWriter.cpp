@@ -2,6 +2,7 @@
 
 #include "vdisk/VirtualDisk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -32,16 +33,49 @@ void AppendU16(std::vector<uint8_t> &out, uint16_t value)
     out.push_back(uint8_t(value >> 8));
 }
 
+// A zlib stream kept for the thread and reset for each member: the bytes of
+// zlib's compress() at its default level, without setting up and freeing
+// the compressor's quarter megabyte of state for every member (the fuzz
+// targets build an archive of small members for every input).
+class Deflater {
+public:
+    Deflater() : ready_(deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK) {}
+    ~Deflater()
+    {
+        if (ready_)
+            deflateEnd(&stream_);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    // The stream ready for a new member; null when zlib had no memory.
+    z_stream *Fresh() { return ready_ && deflateReset(&stream_) == Z_OK ? &stream_ : nullptr; }
+
+private:
+    z_stream stream_{};
+    bool ready_;
+};
+
 std::vector<uint8_t> Compress(const std::vector<uint8_t> &data)
 {
-    uLongf length = compressBound(uLong(data.size()));
-    std::vector<uint8_t> packed(length);
-    const int result = compress(packed.data(), &length, data.data(), uLong(data.size()));
-    if (result == Z_MEM_ERROR)
+    thread_local Deflater deflater;
+    z_stream *stream = deflater.Fresh();
+    if (stream == nullptr)
         throw std::bad_alloc();
-    if (result != Z_OK)
+    // Members are at most 4 GiB long (checked before); packed bytes beyond
+    // that could not be placed in the archive anyway.
+    const uLong bound = std::min<uLong>(deflateBound(stream, uLong(data.size())), UINT32_MAX);
+    std::vector<uint8_t> packed(bound);
+    stream->next_in = const_cast<Bytef *>(data.data());
+    stream->avail_in = uInt(data.size());
+    stream->next_out = packed.data();
+    stream->avail_out = uInt(bound);
+    const int result = deflate(stream, Z_FINISH);
+    if (result == Z_OK || result == Z_BUF_ERROR)
+        throw std::length_error("archive larger than 4 GiB");
+    if (result != Z_STREAM_END)
         throw std::runtime_error("zlib compress failed");
-    packed.resize(length);
+    packed.resize(stream->total_out);
     return packed;
 }
 
