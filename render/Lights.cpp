@@ -92,13 +92,10 @@ LightNode *NthLight(uint16_t n)
 {
     if (TheEngine.CurrentScene == nullptr)
         return nullptr;
-    uint16_t count = 0;
-    for (SceneNode *node = TheEngine.CurrentScene->firstNode; node != nullptr; node = node->next) {
-        LightNode *light = NodeAs<LightNode>(node);
-        if (light != nullptr && count++ == n)
-            return light;
-    }
-    return nullptr;
+    LightNode *light = TheEngine.CurrentScene->firstLight;
+    for (uint16_t i = 0; i < n && light != nullptr; ++i)
+        light = light->nextLight;
+    return light;
 }
 
 } // namespace
@@ -110,9 +107,8 @@ uint32_t FlareColor(const float color[3])
 
 void BuildLightRecords(Scene &scene)
 {
-    for (SceneNode *node = scene.firstNode; node != nullptr; node = node->next)
-        if (LightNode *light = NodeAs<LightNode>(node))
-            BuildLightRecord(*light);
+    for (LightNode *light = scene.firstLight; light != nullptr; light = light->nextLight)
+        BuildLightRecord(*light);
 }
 
 void InitD3DLights(const Scene &scene)

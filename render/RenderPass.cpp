@@ -153,11 +153,9 @@ void SetFlareStates()
 
 void DrawFlares(Scene &scene, const CameraNode &camera)
 {
-    for (SceneNode *node = scene.firstNode; node != nullptr; node = node->next) {
-        LightNode *light = NodeAs<LightNode>(node);
-        if (light != nullptr && light->lightType != 0)
+    for (LightNode *light = scene.firstLight; light != nullptr; light = light->nextLight)
+        if (light->lightType != 0)
             DrawFlare(*light, camera);
-    }
 }
 
 void DrawBlendedObjects(Scene &scene)

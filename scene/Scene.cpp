@@ -85,6 +85,8 @@ void FreeScene(Scene *scene)
     }
     scene->firstNode = nullptr;
     scene->lastNode = nullptr;
+    scene->firstLight = nullptr;
+    scene->lastLight = nullptr;
     scene->activeCamera = nullptr;
     delete scene;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 enum class SceneNodeKind : int16_t {
     Object = 1,
@@ -119,6 +120,7 @@ struct LightNode : SceneNode {
     Motion motion;
     Vector3 work = {};
     float flareRingSize = 0.0f;
+    LightNode *nextLight = nullptr; // the scene's next light in list order
 };
 
 struct Scene {
@@ -131,6 +133,10 @@ struct Scene {
     CameraNode *activeCamera = nullptr;
     SceneNode *firstNode = nullptr; // the list head
     SceneNode *lastNode = nullptr;  // new nodes are appended here
+    // The light nodes again, chained in list order: passes over the lights
+    // alone (flares, light records) skip the thousands of other nodes.
+    LightNode *firstLight = nullptr;
+    LightNode *lastLight = nullptr;
     int8_t errorCode = 0;
     int8_t objectErrorCode = 0;
     int16_t lightCount = 0;
@@ -151,6 +157,13 @@ Node *AppendNode(Scene &scene)
     else
         scene.firstNode = node;
     scene.lastNode = node;
+    if constexpr (std::is_same_v<Node, LightNode>) {
+        if (scene.lastLight != nullptr)
+            scene.lastLight->nextLight = node;
+        else
+            scene.firstLight = node;
+        scene.lastLight = node;
+    }
     return node;
 }
 

@@ -70,6 +70,20 @@ TEST(SceneModel, NodesAreAppendedInOrderBehindTheListHead)
     FreeScene(scene);
 }
 
+TEST(SceneModel, LightsAreChainedAgainInListOrder)
+{
+    Scene *scene = BuildScene();
+    EXPECT_EQ(scene->firstLight, NodeAs<LightNode>(scene->firstNode->next));
+    LightNode *second = AppendNode<LightNode>(*scene);
+    AppendNode<ObjectNode>(*scene);
+    LightNode *third = AppendNode<LightNode>(*scene);
+    EXPECT_EQ(scene->firstLight->nextLight, second);
+    EXPECT_EQ(second->nextLight, third);
+    EXPECT_EQ(third->nextLight, nullptr);
+    EXPECT_EQ(scene->lastLight, third);
+    FreeScene(scene);
+}
+
 TEST(SceneModel, NewNodesAreZeroFilled)
 {
     Scene scene;
