@@ -168,6 +168,7 @@ HRESULT GlDevice::SetRenderTarget(IDirectDrawSurface7 *target, DWORD)
     surface->AddRef();
     target_->Release();
     target_ = surface;
+    pipelineChanged_ = true;
     return D3D_OK;
 }
 
@@ -213,7 +214,7 @@ HRESULT GlDevice::SetViewport(D3DVIEWPORT7 *viewport)
     if (viewport == nullptr || !ValidViewport(*viewport, *target_))
         return DDERR_INVALIDPARAMS;
     viewport_ = *viewport;
-    settingsChanged_ = true;
+    settingsChanged_ = pipelineChanged_ = true;
     return D3D_OK;
 }
 
@@ -235,7 +236,7 @@ HRESULT GlDevice::SetLight(DWORD index, D3DLIGHT7 *light)
     if (!(light->dvRange >= 0.0f && light->dvRange <= D3DLIGHT_RANGE_MAX))
         return DDERR_INVALIDPARAMS;
     lights_[index] = *light;
-    lightingChanged_ = lightsChanged_ = true;
+    lightingChanged_ = lightsChanged_ = pipelineChanged_ = true;
     return D3D_OK;
 }
 
@@ -244,7 +245,7 @@ HRESULT GlDevice::LightEnable(DWORD index, BOOL enable)
     if (index >= kMaxLights)
         return DDERR_INVALIDPARAMS;
     lightEnabled_[index] = enable != FALSE;
-    lightingChanged_ = lightsChanged_ = true;
+    lightingChanged_ = lightsChanged_ = pipelineChanged_ = true;
     return D3D_OK;
 }
 
@@ -253,6 +254,7 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     if (state >= kRenderStates)
         return DDERR_INVALIDPARAMS;
     renderStates_[state] = value;
+    pipelineChanged_ = true;
     if (state == D3DRENDERSTATE_AMBIENT)
         lightingChanged_ = true;
     if (state == D3DRENDERSTATE_NORMALIZENORMALS)
@@ -283,6 +285,7 @@ HRESULT GlDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE sta
         return DDERR_INVALIDPARAMS;
     DWORD *states = stageStates_[stage];
     states[state] = value;
+    pipelineChanged_ = true;
     if (state == D3DTSS_ADDRESS)
         states[D3DTSS_ADDRESSU] = states[D3DTSS_ADDRESSV] = value;
     switch (state) {

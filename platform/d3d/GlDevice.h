@@ -57,6 +57,11 @@ private:
     ~GlDevice() override;
     void SetDefaultStates();
     void PrepareDraw(const VertexLayout &layout);
+    // True when the viewport, raster states or program the last draw sent may
+    // no longer be right: a state of the device changed, someone else changed
+    // OpenGL's, or the vertex format or depth buffer differs.
+    bool PipelineStale(const VertexLayout &layout) const;
+    void ApplyPipeline(const VertexLayout &layout);
     void ApplyRasterState();
     void ApplyProgram(const VertexLayout &layout);
     void ComputeTransform();
@@ -86,6 +91,15 @@ private:
 
     GLuint samplers_[kStages] = {0, 0};
     bool samplerChanged_[kStages] = {true, true};
+    // What the last ApplyPipeline was made from.
+    struct PipelineLayout {
+        bool pretransformed = false;
+        bool diffuse = false;
+    };
+    bool pipelineChanged_ = true; // render, stage or light states, viewport or target
+    uint32_t pipelineStamp_ = 0;
+    PipelineLayout pipelineLayout_;
+    const GlSurface *pipelineDepthBuffer_ = nullptr;
     bool transformChanged_ = true; // world, view or projection
     bool cameraChanged_ = true;    // view or projection
     bool settingsChanged_ = true;  // texture matrices, viewport, normalising

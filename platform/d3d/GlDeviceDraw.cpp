@@ -125,14 +125,8 @@ void GlDevice::PrepareDraw(const VertexLayout &layout)
 {
     GlState &state = display_->state();
     state.BindFramebuffer(target_->Framebuffer());
-    state.Viewport(static_cast<GLint>(viewport_.dwX), static_cast<GLint>(viewport_.dwY),
-                   static_cast<GLsizei>(viewport_.dwWidth), static_cast<GLsizei>(viewport_.dwHeight));
-    state.DepthRange(viewport_.dvMinZ, viewport_.dvMaxZ);
-    state.Scissor(false);
-    ApplyRasterState();
-    if (lightsChanged_)
-        PackLights();
-    ApplyProgram(layout);
+    if (PipelineStale(layout))
+        ApplyPipeline(layout);
     if (transformChanged_)
         ComputeTransform();
     if (settingsChanged_)
@@ -160,6 +154,30 @@ void GlDevice::PrepareDraw(const VertexLayout &layout)
             ApplySampler(stage);
         state.BindSampler(stage, samplers_[stage]);
     }
+}
+
+bool GlDevice::PipelineStale(const VertexLayout &layout) const
+{
+    return pipelineChanged_ || display_->state().pipelineChanges() != pipelineStamp_ ||
+           layout.pretransformed != pipelineLayout_.pretransformed ||
+           (layout.diffuseOffset >= 0) != pipelineLayout_.diffuse || target_->zBuffer() != pipelineDepthBuffer_;
+}
+
+void GlDevice::ApplyPipeline(const VertexLayout &layout)
+{
+    GlState &state = display_->state();
+    state.Viewport(static_cast<GLint>(viewport_.dwX), static_cast<GLint>(viewport_.dwY),
+                   static_cast<GLsizei>(viewport_.dwWidth), static_cast<GLsizei>(viewport_.dwHeight));
+    state.DepthRange(viewport_.dvMinZ, viewport_.dvMaxZ);
+    state.Scissor(false);
+    ApplyRasterState();
+    if (lightsChanged_)
+        PackLights();
+    ApplyProgram(layout);
+    pipelineChanged_ = false;
+    pipelineStamp_ = state.pipelineChanges();
+    pipelineLayout_ = {layout.pretransformed, layout.diffuseOffset >= 0};
+    pipelineDepthBuffer_ = target_->zBuffer();
 }
 
 void GlDevice::ApplyRasterState()

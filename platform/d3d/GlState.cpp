@@ -22,14 +22,26 @@ bool Update(T &cached, T value)
 
 } // namespace
 
+template <typename T>
+bool GlState::Change(T &cached, T value)
+{
+    if (!Update(cached, value))
+        return false;
+    ++pipelineChanges_;
+    return true;
+}
+
 void GlState::Invalidate()
 {
+    // The count goes on: a user's last count must not come round again.
+    const uint32_t changes = pipelineChanges_ + 1;
     *this = GlState();
+    pipelineChanges_ = changes;
 }
 
 void GlState::BindFramebuffer(GLuint framebuffer)
 {
-    if (Update(framebuffer_, framebuffer))
+    if (Change(framebuffer_, framebuffer))
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 }
 
@@ -38,11 +50,12 @@ void GlState::BindReadDraw(GLuint read, GLuint draw)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
     framebuffer_ = read == draw ? read : kUnknown;
+    ++pipelineChanges_;
 }
 
 void GlState::UseProgram(GLuint program)
 {
-    if (Update(program_, program))
+    if (Change(program_, program))
         glUseProgram(program);
 }
 
@@ -84,6 +97,7 @@ void GlState::Viewport(GLint x, GLint y, GLsizei width, GLsizei height)
     viewport_[1] = y;
     viewport_[2] = width;
     viewport_[3] = height;
+    ++pipelineChanges_;
     glViewport(x, y, width, height);
 }
 
@@ -93,12 +107,13 @@ void GlState::DepthRange(float nearZ, float farZ)
         return;
     depthRange_[0] = nearZ;
     depthRange_[1] = farZ;
+    ++pipelineChanges_;
     glDepthRange(nearZ, farZ);
 }
 
 void GlState::Blend(bool enable, GLenum source, GLenum destination)
 {
-    if (Update(blend_, enable ? 1 : 0))
+    if (Change(blend_, enable ? 1 : 0))
         Toggle(GL_BLEND, enable);
     if (!enable)
         return;
@@ -106,30 +121,31 @@ void GlState::Blend(bool enable, GLenum source, GLenum destination)
         return;
     blendFactors_[0] = source;
     blendFactors_[1] = destination;
+    ++pipelineChanges_;
     glBlendFunc(source, destination);
 }
 
 void GlState::Depth(bool test, GLenum function, bool write)
 {
-    if (Update(depthTest_, test ? 1 : 0))
+    if (Change(depthTest_, test ? 1 : 0))
         Toggle(GL_DEPTH_TEST, test);
-    if (test && Update(depthFunction_, function))
+    if (test && Change(depthFunction_, function))
         glDepthFunc(function);
-    if (Update(depthWrite_, write ? 1 : 0))
+    if (Change(depthWrite_, write ? 1 : 0))
         glDepthMask(write ? GL_TRUE : GL_FALSE);
 }
 
 void GlState::Cull(bool enable, GLenum face)
 {
-    if (Update(cull_, enable ? 1 : 0))
+    if (Change(cull_, enable ? 1 : 0))
         Toggle(GL_CULL_FACE, enable);
-    if (enable && Update(cullFace_, face))
+    if (enable && Change(cullFace_, face))
         glCullFace(face);
 }
 
 void GlState::Scissor(bool enable, GLint x, GLint y, GLsizei width, GLsizei height)
 {
-    if (Update(scissor_, enable ? 1 : 0))
+    if (Change(scissor_, enable ? 1 : 0))
         Toggle(GL_SCISSOR_TEST, enable);
     if (!enable)
         return;
@@ -140,32 +156,37 @@ void GlState::Scissor(bool enable, GLint x, GLint y, GLsizei width, GLsizei heig
     scissorBox_[1] = y;
     scissorBox_[2] = width;
     scissorBox_[3] = height;
+    ++pipelineChanges_;
     glScissor(x, y, width, height);
 }
 
 void GlState::Multisample(bool enable)
 {
-    if (Update(multisample_, enable ? 1 : 0))
+    if (Change(multisample_, enable ? 1 : 0))
         Toggle(GL_MULTISAMPLE, enable);
 }
 
 void GlState::Dither(bool enable)
 {
-    if (Update(dither_, enable ? 1 : 0))
+    if (Change(dither_, enable ? 1 : 0))
         Toggle(GL_DITHER, enable);
 }
 
 void GlState::DeleteFramebuffer(GLuint framebuffer)
 {
-    if (framebuffer_ == framebuffer)
+    if (framebuffer_ == framebuffer) {
         framebuffer_ = kUnknown;
+        ++pipelineChanges_;
+    }
     glDeleteFramebuffers(1, &framebuffer);
 }
 
 void GlState::DeleteProgram(GLuint program)
 {
-    if (program_ == program)
+    if (program_ == program) {
         program_ = kUnknown;
+        ++pipelineChanges_;
+    }
     glDeleteProgram(program);
 }
 

@@ -14,6 +14,12 @@ public:
     // Forgets everything: the next call of each setter reaches OpenGL.
     void Invalidate();
 
+    // Counts the changes of the framebuffer, program, viewport, depth range
+    // and fixed-function states sent so far (textures, samplers and vertex
+    // arrays aside). A user that set them all finds the count unchanged at
+    // its next draw when nobody has changed any of them in between.
+    uint32_t pipelineChanges() const { return pipelineChanges_; }
+
     void BindFramebuffer(GLuint framebuffer);
     // Separate read and draw framebuffers, for blits.
     void BindReadDraw(GLuint read, GLuint draw);
@@ -42,6 +48,9 @@ public:
 
 private:
     void ActiveUnit(int unit);
+    // Sets cached to value and counts the change; true when it changed.
+    template <typename T>
+    bool Change(T &cached, T value);
 
     static constexpr GLuint kUnknown = 0xFFFFFFFFu;
     GLuint framebuffer_ = kUnknown;
@@ -63,4 +72,5 @@ private:
     GLint scissorBox_[4] = {-1, -1, -1, -1};
     int multisample_ = -1;
     int dither_ = -1;
+    uint32_t pipelineChanges_ = 0;
 };

@@ -1,5 +1,6 @@
 // What the OpenGL device rasterises: pixel centres, culling, flat shading,
 // perspective-correct interpolation, depth and blending.
+#include "platform/d3d/SurfaceDC.h"
 #include "support/HeadlessDevice.h"
 
 #include <gtest/gtest.h>
@@ -163,4 +164,25 @@ TEST_F(Raster, ClearTakesRectanglesInsideTheViewport)
     EXPECT_EQ(gpu.Pixel(2, 2), 0xFF00FF00u);
     EXPECT_EQ(gpu.Pixel(1, 1), 0xFF000000u);
     EXPECT_EQ(gpu.Pixel(3, 3), 0xFFFF0000u);
+}
+
+// Text drawn on the target between two draws sets the shared OpenGL states
+// for its own ends (program, blending, depth, viewport): the second draw must
+// send the device's own again, although the device itself changed nothing.
+TEST(RasterStates, StatesChangedByTextBetweenTwoDrawsAreSentAgain)
+{
+    HeadlessDevice gpu(32, 16);
+    gpu.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    gpu.device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    gpu.device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    gpu.device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    gpu.device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+    DrawQuad(gpu.device, 0, 0, 32, 16, 0xFF202020);
+    HDC dc = nullptr;
+    ASSERT_EQ(gpu.target->GetDC(&dc), DD_OK);
+    SetBkMode(dc, TRANSPARENT);
+    ExtTextOutA(dc, 0, 0, 0, nullptr, "x", 1, nullptr);
+    gpu.target->ReleaseDC(dc);
+    DrawQuad(gpu.device, 0, 0, 32, 16, 0xFF202020);
+    EXPECT_EQ(gpu.Pixel(28, 12), 0xFF404040u); // added twice, by the device's program
 }
