@@ -7,6 +7,7 @@
 #include "scene/CurrentScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -16,16 +17,35 @@ constexpr float kDefaultFarPlane = 10000.0f;
 constexpr uint32_t kStrideOneTextureSet = 32;
 constexpr uint32_t kStrideTwoTextureSets = 40;
 
-// The local matrix of a node from its motion's current values:
-// scale, then bank about Z, pitch about X, heading about Y, then translation.
+// The local matrix of a node from its motion's current values: scale, then
+// bank about Z, pitch about X, heading about Y, then translation. The product
+// of those five matrices is written out row by row instead of multiplied:
+// the update builds one for every node in every frame, and most of the
+// products' terms are known zeros and ones.
 void BuildLocalMatrix(Matrix4 &matrix, const Motion &motion)
 {
     const float *c = motion.current;
-    MatrixLoadScale(matrix, c[6], c[7], c[8]);
-    MatrixRotateZ(matrix, c[5] * DegToRad);
-    MatrixRotateX(matrix, c[4] * DegToRad);
-    MatrixRotateY(matrix, c[3] * DegToRad);
-    MatrixTranslate(matrix, c[0], c[1], c[2]);
+    const float sinBank = std::sin(c[5] * DegToRad), cosBank = std::cos(c[5] * DegToRad);
+    const float sinPitch = std::sin(c[4] * DegToRad), cosPitch = std::cos(c[4] * DegToRad);
+    const float sinHeading = std::sin(c[3] * DegToRad), cosHeading = std::cos(c[3] * DegToRad);
+    // The rows of scale x bank.
+    const float scaledBank[3][3] = {{c[6] * cosBank, c[6] * sinBank, 0.0f},
+                                    {-c[7] * sinBank, c[7] * cosBank, 0.0f},
+                                    {0.0f, 0.0f, c[8]}};
+    float *m = matrix.m;
+    for (int row = 0; row < 3; ++row) {
+        const float x = scaledBank[row][0];
+        const float y = scaledBank[row][1] * cosPitch - scaledBank[row][2] * sinPitch;
+        const float z = scaledBank[row][1] * sinPitch + scaledBank[row][2] * cosPitch;
+        m[4 * row + 0] = x * cosHeading + z * sinHeading;
+        m[4 * row + 1] = y;
+        m[4 * row + 2] = z * cosHeading - x * sinHeading;
+        m[4 * row + 3] = 0.0f;
+    }
+    m[12] = c[0];
+    m[13] = c[1];
+    m[14] = c[2];
+    m[15] = 1.0f;
 }
 
 void EvaluateNode(SceneNode &node, float frame)

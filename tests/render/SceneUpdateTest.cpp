@@ -45,6 +45,32 @@ TEST(SceneUpdate, StillObjectGetsTheIdentity)
     EXPECT_EQ(std::memcmp(&recorded.NodeAt<ObjectNode>(1).world, &identity, sizeof identity), 0);
 }
 
+TEST(SceneUpdate, LocalMatrixIsScaleThenBankPitchHeadingThenTranslation)
+{
+    struct Case {
+        float x, y, z, heading, pitch, bank, sx, sy, sz;
+    };
+    const Case cases[] = {
+        {1, 2, 3, 30, 0, 0, 1, 1, 1},      {0, 0, 0, 0, 45, 0, 1, 1, 1},       {0, 0, 0, 0, 0, 60, 1, 1, 1},
+        {-4, 5, 9, 30, -45, 120, 2, 0.5f, 3}, {7, -1, 2, 270, 90, -90, -1, 1, 0.25f},
+    };
+    for (const Case &c : cases) {
+        SceneKey key = PoseKey(0, c.x, c.y, c.z);
+        key.values = {c.x, c.y, c.z, c.heading, c.pitch, c.bank, c.sx, c.sy, c.sz};
+        RecordedScene recorded(SceneHeader() + MovedObject("cube.lwo", {key}) + CameraLookingForward(), Square());
+        Update(*recorded.scene, 0);
+        Matrix4 expected;
+        MatrixLoadScale(expected, c.sx, c.sy, c.sz);
+        MatrixRotateZ(expected, c.bank * DegToRad);
+        MatrixRotateX(expected, c.pitch * DegToRad);
+        MatrixRotateY(expected, c.heading * DegToRad);
+        MatrixTranslate(expected, c.x, c.y, c.z);
+        const Matrix4 &world = recorded.NodeAt<ObjectNode>(1).world;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(world.m[i], expected.m[i], kTolerance) << "element " << i << " of case " << c.heading;
+    }
+}
+
 TEST(SceneUpdate, ChildIsCarriedByItsTurnedParent)
 {
     // The parent moved to (10, 0, 0) and turned 90 degrees in heading turns
