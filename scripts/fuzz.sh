@@ -37,11 +37,13 @@ cmake --preset fuzz
 cmake --build --preset fuzz
 
 # Largest input the fuzzer makes, per target: large enough for the files of
-# its kind, small enough to keep executions quick.
+# its kind, small enough to keep executions quick. 64 KiB of MP3 hold the
+# tags and over a hundred frames; longer inputs only made the decoder search
+# longer stretches of damaged data a few bytes at a time.
 max_len() {
   case "$1" in
     keyframes | settings) echo 4096 ;;
-    module | mp3) echo 262144 ;;
+    module) echo 262144 ;;
     *) echo 65536 ;;
   esac
 }
