@@ -7,12 +7,6 @@
 // Processes a test starts inherit the folders (VELTRA_TEST_USER_FOLDERS
 // names them) and make none of their own, so a child sees what its test
 // prepared; only the process that made the folder removes it.
-//
-// Mesa's shader cache is turned off as well. With a fresh cache folder per
-// process it never hit, and its writer thread was still storing shaders
-// while the process ended: LeakSanitizer, which stops every thread at the
-// end to scan it, now and then crashed on that thread ("Tracer caught
-// signal 11") after a test had passed.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,7 +35,6 @@ void Point(const char *variable, const char *name)
 }
 
 const bool foldersMade = [] {
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     if (std::getenv("VELTRA_TEST_USER_FOLDERS") != nullptr)
         return false;
     std::string pattern = (std::filesystem::temp_directory_path() / "veltra-user-XXXXXX").string();
