@@ -85,8 +85,6 @@ void FreeScene(Scene *scene)
     }
     scene->firstNode = nullptr;
     scene->lastNode = nullptr;
-    scene->firstLight = nullptr;
-    scene->lastLight = nullptr;
     scene->activeCamera = nullptr;
     delete scene;
 }
