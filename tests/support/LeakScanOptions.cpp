@@ -1,16 +1,18 @@
 // LeakSanitizer's end-of-process scan is kept away from the thread-local
-// storage that libraries loaded at run time (Mesa's driver) get from malloc.
+// storage that libraries opened at run time (those behind Mesa's driver) get
+// from malloc.
 //
 // The AddressSanitizer runtime of GCC 12 watches __tls_get_addr to list those
 // blocks for the scan. A block that happens to start 16 bytes past a 4 KiB
 // boundary is taken for one of glibc 2.24 and older, which put a header with
 // the block's place and size just before it; the runtime reads that "header"
 // (today the allocator's own bytes), and the scan at exit then reads from a
-// wild address: "Tracer caught signal 11", after the test has passed. Mesa's
-// block sits among 32-byte allocations, so about one drawing process in a
-// hundred and thirty met it. Not watching loses nothing: the scan still sees
-// the blocks through the thread's own storage, and what the dynamic linker
-// allocates is never reported.
+// wild address: "Tracer caught signal 11", after the test has passed. The
+// driver's block sits among small allocations, so now and then a drawing
+// process met it (hygiene/LeakScanProbe.cpp places one there on purpose).
+// Not watching loses nothing: the scan still sees the blocks through the
+// thread's own storage, and what the dynamic linker allocates is never
+// reported.
 //
 // The test program takes the option from __asan_default_options, exported
 // (the build hides symbols by default) so that the runtime finds it; programs
