@@ -17,10 +17,10 @@ if(VELTRA_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 # The fuzz build: libFuzzer's coverage instrumentation in every object, the
-# two sanitizers, undefined behaviour fatal. Only the fuzz targets link
-# libFuzzer itself (fuzz/CMakeLists.txt).
+# sanitizers of VELTRA_FUZZ_SANITIZERS, undefined behaviour fatal. Only the
+# fuzz targets link libFuzzer itself (fuzz/CMakeLists.txt).
 if(VELTRA_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=fuzzer-no-link,${VELTRA_FUZZ_SANITIZERS}
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${VELTRA_FUZZ_SANITIZERS})
 endif()

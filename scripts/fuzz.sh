@@ -19,6 +19,12 @@
 # and then merges what it found into fuzz/corpus/<target> (the smallest set of
 # inputs that keeps the coverage): nothing made from the samples may enter
 # the project.
+# VELTRA_FUZZ_PRESET=fuzz-fast fuzzes with the targets built without
+# AddressSanitizer (UndefinedBehaviorSanitizer only). It is for the module
+# target, whose time under AddressSanitizer goes to the sanitizer's allocator
+# serving libopenmpt (not instrumented itself): about 20 times as many inputs
+# a second. After each such run the corpus is replayed once under the fuzz
+# build, with AddressSanitizer and leak detection; a fault there fails the run.
 # VELTRA_SKIP_SETUP=1 skips the Debian package step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,8 +39,13 @@ fi
 if [ "${VELTRA_SKIP_SETUP:-0}" != "1" ]; then
   scripts/setup.sh
 fi
+preset=${VELTRA_FUZZ_PRESET:-fuzz}
 cmake --preset fuzz
 cmake --build --preset fuzz
+if [ "$preset" != "fuzz" ]; then
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+fi
 
 # Largest input the fuzzer makes, per target: large enough for the files of
 # its kind, small enough to keep executions quick. 64 KiB of MP3 hold the
@@ -73,7 +84,7 @@ for request in "${targets[@]}"; do
   if [ "$request" != "$target" ]; then
     target_seconds=${request#*:}
   fi
-  program=$work/fuzz/veltra_fuzz_$target
+  program=build/$preset/fuzz/veltra_fuzz_$target
   corpus=$corpora/$target
   findings=$work/findings/$target
   log=$work/logs/$target.log
@@ -92,7 +103,13 @@ for request in "${targets[@]}"; do
     -artifact_prefix="$PWD/$findings/" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   summary+=("$target: ${runs:-?} executions, exit status $status")
-  echo "$(date -u +%FT%TZ) $target ${target_seconds}s ${runs:-?} executions, exit status $status$([ "$save" = "1" ] && echo ", saving run")" \
+  notes=$([ "$save" = "1" ] && echo ", saving run")$([ "$preset" != "fuzz" ] && echo ", $preset build")
+  if [ "$preset" != "fuzz" ] && [ "$status" -eq 0 ]; then
+    "$work/fuzz/veltra_fuzz_$target" "$corpus" -runs=0 -timeout=1 -rss_limit_mb=2048 \
+      -detect_leaks=1 -close_fd_mask=2 -artifact_prefix="$PWD/$findings/" >>"$log" 2>&1 || status=$?
+    notes+=", corpus replayed under AddressSanitizer: exit status $status"
+  fi
+  echo "$(date -u +%FT%TZ) $target ${target_seconds}s ${runs:-?} executions, exit status $status$notes" \
     >>"$work/logs/history.txt"
   if [ "$status" -ne 0 ]; then
     failed+=("$target")
