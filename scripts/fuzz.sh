@@ -97,7 +97,6 @@ for request in "${targets[@]}"; do
   program=build/$preset/fuzz/veltra_fuzz_$target
   corpus=$corpora/$target
   findings=$work/findings/$target
-  log=$work/logs/$target.log
   mkdir -p "$corpus" "$findings" "$work/logs" "fuzz/regressions/$target"
   seeds=("fuzz/corpus/$target" "fuzz/regressions/$target")
   samples=../shared/samples/$(samples_of "$target")
