@@ -8,12 +8,6 @@ namespace {
 
 constexpr float kSceneFramesPerSecond = 30.0f; // every scene of the demo
 
-// The engine takes names as char *; it never writes to them.
-char *Name(const char *text)
-{
-    return const_cast<char *>(text);
-}
-
 const char *const kSceneFiles[] = {"intro.lws", "morph.lws", "logo.lws", "screens.lws"};
 
 // Light numbers (every light of a scene in file order, from 0) whose flares
@@ -42,7 +36,7 @@ void Demo::Load()
 {
     LoadScenes();
     LoadSprites();
-    engine_.LoadMod(Name("demo.mod"));
+    engine_.LoadMod("demo.mod");
     engine_.SetActiveLD3D(Scene(SceneId::Intro));
     engine_.PlayMod();
     engine_.SetZeroTimer();
@@ -51,40 +45,40 @@ void Demo::Load()
 void Demo::LoadScenes()
 {
     for (int i = 0; i < 4; ++i) {
-        engine_.LoadScene(&scenes_[i], Name(kSceneFiles[i]));
+        engine_.LoadScene(&scenes_[i], kSceneFiles[i]);
         engine_.LoadTextures(scenes_[i]);
     }
     // The knot's plasma flows: its texture matrix, which the intro moves
     // every frame, applies on the first stage.
     engine_.SetActive(Scene(SceneId::Intro));
-    engine_.SetActiveSurface(Name("knot.lwo"), Name("Knot"));
+    engine_.SetActiveSurface("knot.lwo", "Knot");
     engine_.UseTextureMatrixOn1stStage();
     // The logo stands on a floor whose grout glows: a second texture, added.
     engine_.SetActive(Scene(SceneId::Logo));
-    engine_.SetActiveSurface(Name("floor.lwo"), Name("Tiles"));
-    engine_.SetTextureFor2ndStage(Name("lines.jpg"));
+    engine_.SetActiveSurface("floor.lwo", "Tiles");
+    engine_.SetTextureFor2ndStage("lines.jpg");
     // The carousel's screens show what is rendered into the texture, and its
     // hoops glow.
     engine_.SetActive(Scene(SceneId::Screens));
-    engine_.SetTextureForEverySurfaceAt1stStage(Name("Screen"), Name("Render"));
-    engine_.BlendTheMeshAdditive(Name("hoop.lwo"));
+    engine_.SetTextureForEverySurfaceAt1stStage("Screen", "Render");
+    engine_.BlendTheMeshAdditive("hoop.lwo");
 }
 
 void Demo::LoadSprites()
 {
     // Text cards are 4:1; on a 4:3 screen 80% of the width is 27% of the height.
-    engine_.NewSprite(Name("title"), 1);
-    engine_.AddIntoSprite(1, 0.1f, 0.62f, 0.9f, 0.887f, Name("title.jpg"));
+    engine_.NewSprite("title", 1);
+    engine_.AddIntoSprite(1, 0.1f, 0.62f, 0.9f, 0.887f, "title.jpg");
     const char *const credits[] = {"credit1", "credit2", "credit3", "credit4"};
     const char *const images[] = {"credit1.jpg", "credit2.jpg", "credit3.jpg", "credit4.jpg"};
     for (int i = 0; i < 4; ++i) {
         // The last card stands above the logo, the others low on the screen.
         float top = i == 3 ? 0.05f : 0.68f;
-        engine_.NewSprite(Name(credits[i]), 1);
-        engine_.AddIntoSprite(1, 0.1f, top, 0.9f, top + 0.267f, Name(images[i]));
+        engine_.NewSprite(credits[i], 1);
+        engine_.AddIntoSprite(1, 0.1f, top, 0.9f, top + 0.267f, images[i]);
     }
-    engine_.NewSprite(Name("black"), 1);
-    engine_.AddIntoSprite(1, 0.0f, 0.0f, 1.0f, 1.0f, Name("black.jpg"));
+    engine_.NewSprite("black", 1);
+    engine_.AddIntoSprite(1, 0.0f, 0.0f, 1.0f, 1.0f, "black.jpg");
 }
 
 bool Demo::DrawFrame()
@@ -209,7 +203,7 @@ void Demo::Animate(SceneId scene, int row)
     if (scene == SceneId::Intro) {
         // The plasma drifts and sways on the knot.
         float t = static_cast<float>(now_);
-        engine_.SetActiveSurface(Name("knot.lwo"), Name("Knot"));
+        engine_.SetActiveSurface("knot.lwo", "Knot");
         engine_.TextureMatrixLoadIdentity();
         engine_.TextureMatrixMove(0.05f * t, 0.11f * t);
         engine_.TextureMatrixRotate(25.0f * std::sin(0.4f * t));
@@ -237,7 +231,7 @@ void Demo::FadeSprite(const char *name, int from, int to, int ramp)
         return;
     float in = (rows - float(from)) / float(ramp), out = (float(to) - rows) / float(ramp);
     float level = 255.0f * std::clamp(std::min(in, out), 0.0f, 1.0f);
-    engine_.SetSprite(Name(name));
+    engine_.SetSprite(name);
     engine_.SpriteFadeIn(level);
 }
 
@@ -252,7 +246,7 @@ void Demo::DrawOverlays()
     // The last card stays until the end, when the picture goes black.
     FadeSprite("credit4", 9 * kOrder + 4, 9 * kOrder + 4 + 2 * kOrder, 8);
 
-    engine_.SetSprite(Name("black"));
+    engine_.SetSprite("black");
     if (now_ < 1.5) // out of black at the start
         engine_.SpriteFadeOutNotAdditive(static_cast<float>(255.0 * now_ / 1.5));
     float fade = (Rows() - float(9 * kOrder + 40)) / 24.0f; // into black at the end

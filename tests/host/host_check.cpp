@@ -1,6 +1,6 @@
 // Links libVeltraDX7.so through the public header only, and also loads it with
 // dlopen as a plugin host would, checking that both routes reach the same
-// exported interface.
+// exported interface. Names go in as string literals, as hosts write them.
 #include <VeltraDX7.h>
 
 #include <cstdio>
@@ -26,6 +26,19 @@ int main()
         return Fail("copy assignment returns its left operand");
     engine->UseSpecular();
     engine->DontUseSpecular();
+
+    // Names as string literals, through the header's inline overloads into the
+    // exported methods. Before start-up these change nothing that is drawn:
+    // there is no scene and no active surface, and quad 0 is in no sprite.
+    if (engine->BlendTheMeshAdditive("hoop.lwo") != 1 || engine->BlendTheMeshNotAdditive("hoop.lwo") != 1)
+        return Fail("the mesh blends give 1");
+    engine->SetActiveSurface("knot.lwo", "Knot");
+    engine->SetTextureFor1stStage("plasma.jpg");
+    engine->SetTextureFor2ndStage("lines.jpg");
+    engine->SetTextureForEverySurfaceAt1stStage("Screen", "Render");
+    engine->NewSprite("title", 1);
+    engine->SetSprite("title");
+    engine->AddIntoSprite(0, 0.0f, 0.0f, 1.0f, 1.0f, "title.jpg");
 
     void *library = dlopen(VELTRA_LIBRARY_PATH, RTLD_NOW);
     if (library == nullptr)

@@ -143,11 +143,11 @@ void CheckFrameRateLineIn(const std::string &png)
     host.Start();
     CheckEngineIsUp();
     Check(TheEngine.VirtualDisk.opened == 1, "archive open");
-    host.engine.LoadMod(const_cast<char *>("song"));
+    host.engine.LoadMod("song");
     host.engine.PlayMod();
     Check(TheModPlayer.playing == 1, "module playing");
-    host.engine.NewSprite(const_cast<char *>("logo"), 2);
-    host.engine.AddIntoSprite(1, 0.0f, 0.0f, 0.5f, 0.5f, const_cast<char *>("flare"));
+    host.engine.NewSprite("logo", 2);
+    host.engine.AddIntoSprite(1, 0.0f, 0.0f, 0.5f, 0.5f, "flare");
 
     std::vector<std::string> display = {graphics.LabelOf(TheEngine.ZBuffer), graphics.LabelOf(TheEngine.PrimarySurface),
                                         graphics.LabelOf(TheEngine.Device), graphics.LabelOf(TheEngine.Direct3D),
