@@ -8,9 +8,10 @@
 // SceneRenderFrame and SceneIntoTextureWithBlur draw the same scene, plainly
 // and through the render target with the trail.
 #include "AllocationCounter.h"
-#include "interface/Engine.h"
-#include "interface/Frame.h"
+#include "display/Frame.h"
 #include "platform/d3d/GlApi.h"
+#include "render/MeshBuffer.h"
+#include "render/RenderEffects.h"
 #include "render/SceneUpdate.h"
 #include "scene/SceneLoader.h"
 #include "scene/Surface.h"
@@ -21,7 +22,6 @@
 #include "support/LwobWriter.h"
 #include "support/SceneScript.h"
 #include "support/ScreenEngine.h"
-#include "texture/RenderEffects.h"
 #include "texture/TextureManager.h"
 
 #include <benchmark/benchmark.h>
@@ -166,7 +166,7 @@ struct BenchScene {
     BenchScene() : screen(SceneFiles())
     {
         void *handle = nullptr;
-        LoadScene(&handle, "scene.lws");
+        LoadSceneForDrawing(&handle, "scene.lws");
         scene = static_cast<Scene *>(handle);
         SetActiveLD3D(scene);
         SetCamera(1);

@@ -4,8 +4,9 @@
 // otherwise merges the clears of frames nobody looks at, and only the calls
 // would be timed.
 #include "AllocationCounter.h"
-#include "interface/Engine.h"
-#include "interface/Frame.h"
+#include "display/DisplayState.h"
+#include "display/FpsOverlay.h"
+#include "display/Frame.h"
 #include "interface/Timer.h"
 #include "platform/d3d/GlApi.h"
 #include "platform/win/Window.h"
@@ -23,22 +24,21 @@ public:
     HeadlessDisplay()
     {
         setenv("VELTRA_HEADLESS", "1", 1);
-        Engine &engine = TheEngine;
         void *object = nullptr;
         DirectDrawCreateEx(nullptr, &object, IID_IDirectDraw7, nullptr);
-        engine.DirectDraw = static_cast<IDirectDraw7 *>(object);
-        engine.DirectDraw->SetCooperativeLevel(&window_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_FPUSETUP);
-        engine.DirectDraw->SetDisplayMode(640, 480, 32, 0, 0);
-        engine.DirectDraw->QueryInterface(IID_IDirect3D7, &object);
-        engine.Direct3D = static_cast<IDirect3D7 *>(object);
+        TheDisplay.DirectDraw = static_cast<IDirectDraw7 *>(object);
+        TheDisplay.DirectDraw->SetCooperativeLevel(&window_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_FPUSETUP);
+        TheDisplay.DirectDraw->SetDisplayMode(640, 480, 32, 0, 0);
+        TheDisplay.DirectDraw->QueryInterface(IID_IDirect3D7, &object);
+        TheDisplay.Direct3D = static_cast<IDirect3D7 *>(object);
         DDSURFACEDESC2 desc{};
         desc.dwSize = sizeof desc;
         desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
         desc.dwBackBufferCount = 2;
         desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
-        engine.DirectDraw->CreateSurface(&desc, &engine.PrimarySurface, nullptr);
+        TheDisplay.DirectDraw->CreateSurface(&desc, &TheDisplay.PrimarySurface, nullptr);
         DDSCAPS2 caps{DDSCAPS_BACKBUFFER, 0, 0, 0};
-        engine.PrimarySurface->GetAttachedSurface(&caps, &engine.BackBuffer);
+        TheDisplay.PrimarySurface->GetAttachedSurface(&caps, &TheDisplay.BackBuffer);
         desc = DDSURFACEDESC2{};
         desc.dwSize = sizeof desc;
         desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
@@ -49,18 +49,18 @@ public:
         desc.ddpfPixelFormat.dwZBufferBitDepth = 32;
         desc.ddpfPixelFormat.dwZBitMask = 0xFFFFFFFFu;
         desc.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY;
-        engine.DirectDraw->CreateSurface(&desc, &engine.ZBuffer, nullptr);
-        engine.BackBuffer->AddAttachedSurface(engine.ZBuffer);
-        engine.Direct3D->CreateDevice(IID_IDirect3DTnLHalDevice, engine.BackBuffer, &engine.Device);
+        TheDisplay.DirectDraw->CreateSurface(&desc, &TheDisplay.ZBuffer, nullptr);
+        TheDisplay.BackBuffer->AddAttachedSurface(TheDisplay.ZBuffer);
+        TheDisplay.Direct3D->CreateDevice(IID_IDirect3DTnLHalDevice, TheDisplay.BackBuffer, &TheDisplay.Device);
         D3DVIEWPORT7 viewport{0, 0, 640, 480, 0.0f, 1.0f};
-        engine.Device->SetViewport(&viewport);
-        engine.Width = 640;
-        engine.Height = 480;
-        engine.BitsPerPixel = 32;
+        TheDisplay.Device->SetViewport(&viewport);
+        TheDisplay.Width = 640;
+        TheDisplay.Height = 480;
+        TheDisplay.BitsPerPixel = 32;
     }
     ~HeadlessDisplay() { ReleaseDisplay(); }
 
-    bool ready() const { return TheEngine.Device != nullptr; }
+    bool ready() const { return TheDisplay.Device != nullptr; }
 
 private:
     HWND__ window_{};
@@ -73,7 +73,7 @@ void DrawFrames(benchmark::State &state, bool frameRateLine)
         state.SkipWithError("no OpenGL display");
         return;
     }
-    TheEngine.ShowFps = frameRateLine ? 1 : 0;
+    TheDisplay.ShowFps = frameRateLine ? 1 : 0;
     const auto frame = [] {
         BeginRendering();
         ClearBuffers(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
@@ -88,7 +88,7 @@ void DrawFrames(benchmark::State &state, bool frameRateLine)
     for (auto _ : state)
         frame();
     ReportAllocations(state, before);
-    TheEngine.ShowFps = 0;
+    TheDisplay.ShowFps = 0;
 }
 
 void EmptyFrame(benchmark::State &state)

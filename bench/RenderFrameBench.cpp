@@ -20,13 +20,13 @@
 #include "AllocationCounter.h"
 #include "GlComparison.h"
 
-#include "interface/Engine.h"
 #include "platform/d3d/GlApi.h"
 #include "render/RenderPass.h"
 #include "render/SceneUpdate.h"
 #include "scene/Scene.h"
 #include "texture/TextureManager.h"
 
+#include "display/DisplayState.h"
 #include "support/HeadlessDevice.h"
 #include "support/JpegWriter.h"
 #include "support/LwobWriter.h"
@@ -273,7 +273,7 @@ public:
     explicit EngineFrame(const SceneFiles &files) : scene_(files.text, files.files, kWidth, kHeight)
     {
         RequireShortLines(files.text);
-        if (TheEngine.Device == nullptr || scene_.scene == nullptr || scene_.scene->activeCamera == nullptr)
+        if (TheDisplay.Device == nullptr || scene_.scene == nullptr || scene_.scene->activeCamera == nullptr)
             throw std::runtime_error("no headless device or scene");
         RequireEveryObjectInView(*scene_.scene);
     }
@@ -434,7 +434,7 @@ public:
                 if (images.count(object.surfaces[i].texture) == 0)
                     images[object.surfaces[i].texture] = ReadLevels(TheTextureManager.entries[object.surfaces[i].texture].surface);
         });
-        images[TheEngine.FlareTexture] = ReadLevels(TheTextureManager.entries[TheEngine.FlareTexture].surface);
+        images[TheBuiltInTextures.FlareTexture] = ReadLevels(TheTextureManager.entries[TheBuiltInTextures.FlareTexture].surface);
         for (const auto &image : images)
             textures_[image.first] = UploadTexture(image.second);
         FindUniforms();
@@ -622,7 +622,7 @@ private:
         glBlendFunc(GL_ONE, GL_ONE);
         glDepthMask(GL_FALSE);
         glUniform1i(lit_, 0);
-        glBindTexture(GL_TEXTURE_2D, textures_.at(TheEngine.FlareTexture));
+        glBindTexture(GL_TEXTURE_2D, textures_.at(TheBuiltInTextures.FlareTexture));
         for (const Flare &flare : flares_) {
             glUniformMatrix4fv(world_, 1, GL_FALSE, flare.light->world.m);
             glUniform4fv(unlitColor_, 1, flare.color);

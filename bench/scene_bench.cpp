@@ -3,8 +3,8 @@
 // evaluating a long spline track, and the two matrix operations every node
 // and camera uses each frame.
 #include "AllocationCounter.h"
+#include "math/Matrix.h"
 #include "render/Keyframes.h"
-#include "render/Matrix.h"
 #include "scene/Scene.h"
 #include "scene/SceneLoader.h"
 

@@ -4,6 +4,7 @@
 #include "AllocationCounter.h"
 #include "interface/Engine.h"
 #include "vdisk/DiskFile.h"
+#include "vdisk/FileAccess.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -108,8 +109,8 @@ struct BenchDisk {
         config.ArchiveFileName = archivePath.data();
         config.ApplicationName = const_cast<char *>("vdisk_bench");
         config.FileAccessMode = ArchiveCached;
-        ConfigureEngine(&config);
-        if (!OpenVirtualDisk()) {
+        StartFileAccess(config.FileAccessMode);
+        if (!OpenVirtualDisk(config.ArchiveFileName)) {
             std::fputs("vdisk_bench: cannot open the benchmark archive\n", stderr);
             std::exit(1);
         }
@@ -154,7 +155,7 @@ BenchDisk &Disk()
 // Opens the compressed member, reads it whole and closes it.
 void OpenAndReadCached(uint8_t *destination)
 {
-    TheEngine.FileAccessMode = ArchiveCached;
+    TheFileAccess.Mode = ArchiveCached;
     DiskFile file{};
     if (!DiskOpen("scene.lws", "rt", file) || DiskRead(destination, 1, file.size, file) == 0) {
         std::fputs("vdisk_bench: cannot read the compressed member\n", stderr);
@@ -228,7 +229,7 @@ void BM_DiskGetsLines(benchmark::State &state)
 {
     BenchDisk &disk = Disk();
     const int32_t mode = int32_t(state.range(0));
-    TheEngine.FileAccessMode = mode;
+    TheFileAccess.Mode = mode;
     DiskFile file{};
     const char *name = mode == PlainFiles ? disk.plainPath.c_str() : "plain.lws";
     if (!DiskOpen(name, "rt", file)) {
@@ -252,7 +253,7 @@ void BM_DiskGetsLines(benchmark::State &state)
     state.SetItemsProcessed(lines);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(disk.text.size()));
     DiskClose(file);
-    TheEngine.FileAccessMode = ArchiveCached;
+    TheFileAccess.Mode = ArchiveCached;
 }
 BENCHMARK(BM_DiskGetsLines)
     ->ArgName("mode")

@@ -1,6 +1,6 @@
 #include "display/DeviceTable.h"
 
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
 #include "platform/sound/Bass.h"
 
 #include <cstring>
@@ -216,7 +216,7 @@ HRESULT EnumTextureFormat(DDPIXELFORMAT *format, void *context)
 
 HRESULT EnumZBufferFormat(DDPIXELFORMAT *format, void *context)
 {
-    if ((format->dwFlags & DDPF_ZBUFFER) == 0 || format->dwZBufferBitDepth < TheEngine.ZBufferDepth)
+    if ((format->dwFlags & DDPF_ZBUFFER) == 0 || format->dwZBufferBitDepth < TheDisplay.ZBufferDepth)
         return D3DENUMRET_OK;
     *static_cast<DDPIXELFORMAT *>(context) = *format;
     return D3DENUMRET_CANCEL;
@@ -224,7 +224,7 @@ HRESULT EnumZBufferFormat(DDPIXELFORMAT *format, void *context)
 
 HRESULT MatchTextureFormat(DDPIXELFORMAT *format, void *context)
 {
-    const DDPIXELFORMAT &chosen = TheEngine.ChosenTextureFormat;
+    const DDPIXELFORMAT &chosen = TheDisplay.ChosenTextureFormat;
     if (format->dwFlags != chosen.dwFlags || format->dwRGBBitCount != chosen.dwRGBBitCount ||
         format->dwRBitMask != chosen.dwRBitMask || format->dwGBitMask != chosen.dwGBitMask ||
         format->dwBBitMask != chosen.dwBBitMask)

@@ -1,15 +1,10 @@
 #include "display/Display.h"
 
-#include "display/DefaultStates.h"
+#include "base/FatalError.h"
 #include "display/DeviceTable.h"
+#include "display/DisplayState.h"
 #include "display/Settings.h"
 #include "display/SetupDialog.h"
-#include "interface/Engine.h"
-#include "interface/FatalError.h"
-#include "interface/WindowProcedure.h"
-#include "music/MusicPlayers.h"
-#include "platform/sound/Bass.h"
-#include "texture/EffectQuads.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,26 +68,26 @@ bool UseSavedSettings()
     if (static_cast<uint32_t>(settings.mode) >= record.ModeCount ||
         settings.textureFormat >= record.TextureFormatCount || settings.soundDevice >= SoundDeviceCount)
         return false;
-    TheEngine.Driver = &record;
+    TheDisplay.Driver = &record;
     record.ChosenModeIndex = static_cast<uint32_t>(settings.mode);
     record.ChosenFormatIndex = settings.textureFormat;
-    TheEngine.ChosenTextureFormat = record.TextureFormats[settings.textureFormat];
+    TheDisplay.ChosenTextureFormat = record.TextureFormats[settings.textureFormat];
     ChosenSoundDevice = settings.soundDevice;
     return true;
 }
 
 void ChooseDisplay()
 {
-    const ConfigureVLDX7 &config = *TheEngine.Config;
+    const ConfigureVLDX7 &config = *TheDisplay.Config;
     if (config.ForceSetup == 1 || StartsWithSetupSwitch(config.CommandLine) || !UseSavedSettings())
         ShowSetupDialog();
 }
 
 DDSURFACEDESC2 &ClearedSurfaceDesc()
 {
-    std::memset(&TheEngine.SurfaceDesc, 0, sizeof TheEngine.SurfaceDesc);
-    TheEngine.SurfaceDesc.dwSize = sizeof TheEngine.SurfaceDesc;
-    return TheEngine.SurfaceDesc;
+    std::memset(&TheDisplay.SurfaceDesc, 0, sizeof TheDisplay.SurfaceDesc);
+    TheDisplay.SurfaceDesc.dwSize = sizeof TheDisplay.SurfaceDesc;
+    return TheDisplay.SurfaceDesc;
 }
 
 HRESULT CreateSquareSurface(const DDPIXELFORMAT &format, DWORD caps, IDirectDrawSurface7 **surface)
@@ -103,7 +98,7 @@ HRESULT CreateSquareSurface(const DDPIXELFORMAT &format, DWORD caps, IDirectDraw
     desc.dwHeight = 512;
     desc.ddpfPixelFormat = format;
     desc.ddsCaps.dwCaps = caps;
-    return TheEngine.DirectDraw->CreateSurface(&desc, surface, nullptr);
+    return TheDisplay.DirectDraw->CreateSurface(&desc, surface, nullptr);
 }
 
 // Fills a new surface with zero bytes (black) through a lock, so that what
@@ -125,42 +120,35 @@ void ClearToBlack(IDirectDrawSurface7 *surface)
 
 StartupError ChooseZBufferDepth()
 {
-    if (TheEngine.BitsPerPixel != 32)
+    if (TheDisplay.BitsPerPixel != 32)
         return StartupError::ZBufferFormatChoice;
-    DWORD depths = TheEngine.Driver->DeviceDesc.dwDeviceZBufferBitDepth;
+    DWORD depths = TheDisplay.Driver->DeviceDesc.dwDeviceZBufferBitDepth;
     if ((depths & DDBD_32) != 0)
-        TheEngine.ZBufferDepth = 32;
+        TheDisplay.ZBufferDepth = 32;
     else if ((depths & DDBD_24) != 0)
-        TheEngine.ZBufferDepth = 24;
+        TheDisplay.ZBufferDepth = 24;
     else
         return StartupError::ZBufferFormatChoice;
     return StartupError::None;
 }
 
-void StartSound()
-{
-    if (!BASS_Init(static_cast<int>(ChosenSoundDevice), 44100, 0, TheEngine.Window))
-        FatalError("Can't Init BASS");
-    SetMusicStartVolume(BASS_GetVolume());
-}
-
 StartupError CreateFullScreenDisplay()
 {
-    DriverRecord &record = *TheEngine.Driver;
+    DriverRecord &record = *TheDisplay.Driver;
     void *object = nullptr;
     if (FAILED(DirectDrawCreateEx(record.DriverGuidPtr, &object, IID_IDirectDraw7, nullptr)))
         return StartupError::DirectDrawObject;
-    TheEngine.DirectDraw = static_cast<IDirectDraw7 *>(object);
-    if (FAILED(TheEngine.DirectDraw->SetCooperativeLevel(TheEngine.Window,
+    TheDisplay.DirectDraw = static_cast<IDirectDraw7 *>(object);
+    if (FAILED(TheDisplay.DirectDraw->SetCooperativeLevel(TheDisplay.Window,
                                                          DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_FPUSETUP)))
         return StartupError::CooperativeLevel;
-    if (FAILED(TheEngine.DirectDraw->SetDisplayMode(TheEngine.Width, TheEngine.Height, TheEngine.BitsPerPixel, 0, 0)))
+    if (FAILED(TheDisplay.DirectDraw->SetDisplayMode(TheDisplay.Width, TheDisplay.Height, TheDisplay.BitsPerPixel, 0, 0)))
         return StartupError::DisplayResolution;
-    if (FAILED(TheEngine.DirectDraw->QueryInterface(IID_IDirect3D7, &object)))
+    if (FAILED(TheDisplay.DirectDraw->QueryInterface(IID_IDirect3D7, &object)))
         return StartupError::Direct3DObject;
-    TheEngine.Direct3D = static_cast<IDirect3D7 *>(object);
-    TheEngine.Direct3D->EnumZBufferFormats(record.DeviceGuid, EnumZBufferFormat, &TheEngine.ZBufferFormat);
-    if (TheEngine.ZBufferFormat.dwSize != sizeof(DDPIXELFORMAT))
+    TheDisplay.Direct3D = static_cast<IDirect3D7 *>(object);
+    TheDisplay.Direct3D->EnumZBufferFormats(record.DeviceGuid, EnumZBufferFormat, &TheDisplay.ZBufferFormat);
+    if (TheDisplay.ZBufferFormat.dwSize != sizeof(DDPIXELFORMAT))
         return StartupError::ZBufferEnumeration;
     return StartupError::None;
 }
@@ -171,112 +159,108 @@ StartupError CreateFlippingChain()
     desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     desc.dwBackBufferCount = 2;
     desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
-    if (TheEngine.AntialiasAvailable == 1)
+    if (TheDisplay.AntialiasAvailable == 1)
         desc.ddsCaps.dwCaps2 = DDSCAPS2_HINTANTIALIASING;
-    if (FAILED(TheEngine.DirectDraw->CreateSurface(&desc, &TheEngine.PrimarySurface, nullptr)))
+    if (FAILED(TheDisplay.DirectDraw->CreateSurface(&desc, &TheDisplay.PrimarySurface, nullptr)))
         return StartupError::PrimarySurface;
     DDSCAPS2 caps{DDSCAPS_BACKBUFFER, 0, 0, 0};
-    if (FAILED(TheEngine.PrimarySurface->GetAttachedSurface(&caps, &TheEngine.BackBuffer)))
+    if (FAILED(TheDisplay.PrimarySurface->GetAttachedSurface(&caps, &TheDisplay.BackBuffer)))
         return StartupError::AttachedSurface;
 
     desc = ClearedSurfaceDesc();
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
-    desc.dwWidth = TheEngine.Width;
-    desc.dwHeight = TheEngine.Height;
-    desc.ddpfPixelFormat = TheEngine.ZBufferFormat;
+    desc.dwWidth = TheDisplay.Width;
+    desc.dwHeight = TheDisplay.Height;
+    desc.ddpfPixelFormat = TheDisplay.ZBufferFormat;
     desc.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY;
-    if (FAILED(TheEngine.DirectDraw->CreateSurface(&desc, &TheEngine.ZBuffer, nullptr)))
+    if (FAILED(TheDisplay.DirectDraw->CreateSurface(&desc, &TheDisplay.ZBuffer, nullptr)))
         return StartupError::ZBufferCreation;
-    if (FAILED(TheEngine.BackBuffer->AddAttachedSurface(TheEngine.ZBuffer)))
+    if (FAILED(TheDisplay.BackBuffer->AddAttachedSurface(TheDisplay.ZBuffer)))
         return StartupError::ZBufferAttachment;
     return StartupError::None;
 }
 
 StartupError CreateDevice()
 {
-    if (FAILED(TheEngine.Direct3D->CreateDevice(TheEngine.Driver->DeviceGuid, TheEngine.BackBuffer,
-                                                &TheEngine.Device)))
+    if (FAILED(TheDisplay.Direct3D->CreateDevice(TheDisplay.Driver->DeviceGuid, TheDisplay.BackBuffer,
+                                                &TheDisplay.Device)))
         return StartupError::Direct3DDevice;
-    TheEngine.Device->EnumTextureFormats(MatchTextureFormat, &TheEngine.TextureFormat);
-    if (TheEngine.TextureFormat.dwSize != sizeof(DDPIXELFORMAT))
+    TheDisplay.Device->EnumTextureFormats(MatchTextureFormat, &TheDisplay.TextureFormat);
+    if (TheDisplay.TextureFormat.dwSize != sizeof(DDPIXELFORMAT))
         return StartupError::TextureFormatEnumeration;
     return StartupError::None;
 }
 
 void TryRenderTargets()
 {
-    TheEngine.RenderToTextureSupported = 1;
+    TheDisplay.RenderToTextureSupported = 1;
     if (CreateRenderTargets() != StartupError::None) {
-        TheEngine.RenderToTextureSupported = 0;
+        TheDisplay.RenderToTextureSupported = 0;
         ShowMessage("ERROR!!!", "%s", kNoRenderToTexture);
     }
 }
 
-StartupError CreateDisplayAndDevice()
-{
-    for (StartupError (*step)() : {CreateFullScreenDisplay, CreateFlippingChain, CreateDevice})
-        if (StartupError error = step(); error != StartupError::None)
-            return error;
-    TryRenderTargets();
-    SetupScreenQuads();
-    if (StartupError error = SetScreenViewport(); error != StartupError::None)
-        return error;
-    SetDefaultStates();
-    return StartupError::None;
-}
-
 } // namespace
 
-void CreateEngineWindow()
+
+void CreateEngineWindow(WNDPROC procedure)
 {
-    WNDCLASSA &windowClass = TheEngine.WindowClass;
+    WNDCLASSA &windowClass = TheDisplay.WindowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = EngineWindowProcedure;
+    windowClass.lpfnWndProc = procedure;
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = 0;
-    windowClass.hInstance = TheEngine.HostInstance;
+    windowClass.hInstance = TheDisplay.HostInstance;
     windowClass.hIcon = LoadIconA(nullptr, IDI_WINLOGO);
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = nullptr;
     windowClass.lpszMenuName = nullptr;
     windowClass.lpszClassName = "VeltraDirectXEngine";
     RegisterClassA(&windowClass);
-    TheEngine.Window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_APPWINDOW, "VeltraDirectXEngine", "VeltraDX", WS_POPUP,
-                                       0, 0, TheEngine.Config->Width, TheEngine.Config->Height, nullptr, nullptr,
-                                       TheEngine.HostInstance, nullptr);
+    TheDisplay.Window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_APPWINDOW, "VeltraDirectXEngine", "VeltraDX", WS_POPUP,
+                                       0, 0, TheDisplay.Config->Width, TheDisplay.Config->Height, nullptr, nullptr,
+                                       TheDisplay.HostInstance, nullptr);
 }
 
-StartupError StartDisplay()
+StartupError ChooseDisplayMode()
 {
-    TheEngine.ZBuffer = nullptr;
-    TheEngine.PrimarySurface = nullptr;
-    TheEngine.Device = nullptr;
-    TheEngine.Direct3D = nullptr;
-    TheEngine.DirectDraw = nullptr;
+    TheDisplay.ZBuffer = nullptr;
+    TheDisplay.PrimarySurface = nullptr;
+    TheDisplay.Device = nullptr;
+    TheDisplay.Direct3D = nullptr;
+    TheDisplay.DirectDraw = nullptr;
     EnumerateDevices();
     if (DeviceCount == 0)
         return StartupError::NoCompatibleDevice;
-    TheEngine.Texturing = 0;
-    TheEngine.ShowFps = 0;
-    TheEngine.PriorityClass = NORMAL_PRIORITY_CLASS;
+    TheDisplay.Texturing = 0;
+    TheDisplay.ShowFps = 0;
+    TheDisplay.PriorityClass = NORMAL_PRIORITY_CLASS;
     ListSoundDevices();
     ChooseDisplay();
 
-    const DriverRecord &record = *TheEngine.Driver;
+    const DriverRecord &record = *TheDisplay.Driver;
     const DDSURFACEDESC2 &mode = record.Modes[record.ChosenModeIndex];
-    TheEngine.Width = static_cast<uint16_t>(mode.dwWidth);
-    TheEngine.Height = static_cast<uint16_t>(mode.dwHeight);
-    TheEngine.BitsPerPixel = static_cast<uint16_t>(mode.ddpfPixelFormat.dwRGBBitCount);
-    TheEngine.TextureDepth = static_cast<uint16_t>(record.TextureFormats[record.ChosenFormatIndex].dwRGBBitCount);
+    TheDisplay.Width = static_cast<uint16_t>(mode.dwWidth);
+    TheDisplay.Height = static_cast<uint16_t>(mode.dwHeight);
+    TheDisplay.BitsPerPixel = static_cast<uint16_t>(mode.ddpfPixelFormat.dwRGBBitCount);
+    TheDisplay.TextureDepth = static_cast<uint16_t>(record.TextureFormats[record.ChosenFormatIndex].dwRGBBitCount);
     if (StartupError error = ChooseZBufferDepth(); error != StartupError::None)
         return error;
 
     ShowCursor(FALSE);
-    ShowWindow(TheEngine.Window, TheEngine.ShowCommand);
-    UpdateWindow(TheEngine.Window);
-    SetPriorityClass(GetCurrentProcess(), TheEngine.PriorityClass);
-    StartSound();
-    return CreateDisplayAndDevice();
+    ShowWindow(TheDisplay.Window, TheDisplay.ShowCommand);
+    UpdateWindow(TheDisplay.Window);
+    SetPriorityClass(GetCurrentProcess(), TheDisplay.PriorityClass);
+    return StartupError::None;
+}
+
+StartupError CreateDisplay()
+{
+    for (StartupError (*step)() : {CreateFullScreenDisplay, CreateFlippingChain, CreateDevice})
+        if (StartupError error = step(); error != StartupError::None)
+            return error;
+    TryRenderTargets();
+    return SetScreenViewport();
 }
 
 void ReportStartupError(StartupError error)
@@ -288,24 +272,24 @@ void ReportStartupError(StartupError error)
 StartupError CreateRenderTargets()
 {
     constexpr DWORD kTargetCaps = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
-    if (FAILED(CreateSquareSurface(TheEngine.TextureFormat, kTargetCaps, &TheEngine.RenderTarget)) ||
-        FAILED(CreateSquareSurface(TheEngine.TextureFormat, kTargetCaps, &TheEngine.RenderTarget2)))
+    if (FAILED(CreateSquareSurface(TheDisplay.TextureFormat, kTargetCaps, &TheDisplay.RenderTarget)) ||
+        FAILED(CreateSquareSurface(TheDisplay.TextureFormat, kTargetCaps, &TheDisplay.RenderTarget2)))
         return StartupError::RenderTargetCreation;
     // The trail effect blends every frame into the second target and never
     // clears it: it starts black.
-    ClearToBlack(TheEngine.RenderTarget2);
-    if (FAILED(CreateSquareSurface(TheEngine.ZBufferFormat, DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY,
-                                   &TheEngine.RenderTargetZBuffer)))
+    ClearToBlack(TheDisplay.RenderTarget2);
+    if (FAILED(CreateSquareSurface(TheDisplay.ZBufferFormat, DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY,
+                                   &TheDisplay.RenderTargetZBuffer)))
         return StartupError::ZBufferCreation;
-    if (FAILED(TheEngine.RenderTarget->AddAttachedSurface(TheEngine.RenderTargetZBuffer)))
+    if (FAILED(TheDisplay.RenderTarget->AddAttachedSurface(TheDisplay.RenderTargetZBuffer)))
         return StartupError::ZBufferAttachment;
     return StartupError::None;
 }
 
 StartupError SetScreenViewport()
 {
-    TheEngine.Viewport = {0, 0, TheEngine.Width, TheEngine.Height, 0.0f, 1.0f};
-    if (FAILED(TheEngine.Device->SetViewport(&TheEngine.Viewport)))
+    TheDisplay.Viewport = {0, 0, TheDisplay.Width, TheDisplay.Height, 0.0f, 1.0f};
+    if (FAILED(TheDisplay.Device->SetViewport(&TheDisplay.Viewport)))
         return StartupError::Viewport;
     return StartupError::None;
 }

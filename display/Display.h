@@ -1,7 +1,10 @@
 // The engine window and the full-screen display: device table, the user's
-// choices (saved settings or the setup dialog), sound start, display mode,
-// flipping chain, z-buffer, device, render targets, viewport and states.
+// choices (saved settings or the setup dialog), display mode, flipping
+// chain, z-buffer, device, render targets and viewport. The sound and the
+// device's first states are start-up's business (interface/Lifecycle.h).
 #pragma once
+
+#include "platform/win/Win32.h"
 
 #include <cstdint>
 
@@ -25,12 +28,21 @@ enum class StartupError : int {
     ZBufferFormatChoice = 18,
 };
 
-// Registers the window class "VeltraDirectXEngine" and creates the engine's
-// hidden, borderless, top-most window at the host's preferred size.
-void CreateEngineWindow();
+// Registers the window class "VeltraDirectXEngine" with the procedure and
+// creates the engine's hidden, borderless, top-most window at the host's
+// preferred size.
+void CreateEngineWindow(WNDPROC procedure);
 
-// Brings the display up; StartupError::None on success.
-StartupError StartDisplay();
+// Lists the devices, takes the user's choices (saved settings or the setup
+// dialog, which also picks the sound device), works out the mode and depths
+// and shows the window; StartupError::None on success.
+StartupError ChooseDisplayMode();
+
+// Makes the display in the chosen mode: DirectDraw and Direct3D, the
+// flipping chain with its z-buffer, the device, the render targets (a
+// warning and none when they cannot be made) and the screen's viewport;
+// StartupError::None on success.
+StartupError CreateDisplay();
 
 // Ends the process with the code's message; does nothing for None or a code
 // without one.

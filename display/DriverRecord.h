@@ -1,9 +1,10 @@
 // One usable rendering device: a display driver paired with one of its
 // Direct3D devices, with the full-screen modes and texture formats the engine
 // can use on it. Enumeration fills a table of these; the setup dialog shows
-// it; display creation takes the chosen one (TheEngine.Driver).
+// it; display creation takes the chosen one (TheDisplay.Driver).
 #pragma once
 
+#include "display/DisplayState.h"
 #include "platform/d3d/D3D7.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "display/Settings.h"
 
+#include "base/FatalError.h"
 #include "display/DeviceTable.h"
-#include "interface/Engine.h"
-#include "interface/FatalError.h"
+#include "display/DisplayState.h"
 #include "platform/win/Win32.h"
 
 #include <cstring>
@@ -12,7 +12,7 @@ namespace {
 
 std::string KeyPath()
 {
-    const char *application = TheEngine.ApplicationName != nullptr ? TheEngine.ApplicationName : "";
+    const char *application = TheDisplay.ApplicationName != nullptr ? TheDisplay.ApplicationName : "";
     return std::string("Software\\Quarnel\\VeltraDX7\\") + application;
 }
 
@@ -54,23 +54,23 @@ void WriteNumber(HKEY key, const char *name, uint32_t value)
 DisplaySettings SettingsFromEngine()
 {
     DisplaySettings settings{};
-    settings.width = TheEngine.Width;
-    settings.height = TheEngine.Height;
-    settings.bitsPerPixel = TheEngine.BitsPerPixel;
-    settings.texturing = TheEngine.Texturing;
-    settings.showFps = TheEngine.ShowFps;
-    settings.priorityClass = TheEngine.PriorityClass;
+    settings.width = TheDisplay.Width;
+    settings.height = TheDisplay.Height;
+    settings.bitsPerPixel = TheDisplay.BitsPerPixel;
+    settings.texturing = TheDisplay.Texturing;
+    settings.showFps = TheDisplay.ShowFps;
+    settings.priorityClass = TheDisplay.PriorityClass;
     return settings;
 }
 
 void StoreInEngine(const DisplaySettings &settings)
 {
-    TheEngine.Width = settings.width;
-    TheEngine.Height = settings.height;
-    TheEngine.BitsPerPixel = settings.bitsPerPixel;
-    TheEngine.Texturing = settings.texturing;
-    TheEngine.ShowFps = settings.showFps;
-    TheEngine.PriorityClass = settings.priorityClass;
+    TheDisplay.Width = settings.width;
+    TheDisplay.Height = settings.height;
+    TheDisplay.BitsPerPixel = settings.bitsPerPixel;
+    TheDisplay.Texturing = settings.texturing;
+    TheDisplay.ShowFps = settings.showFps;
+    TheDisplay.PriorityClass = settings.priorityClass;
 }
 
 bool LoadSettings(DisplaySettings &settings)
@@ -116,7 +116,7 @@ void SaveSettings(const DisplaySettings &settings)
     WriteNumber(key, "Fps", settings.showFps);
     WriteNumber(key, "Priority", settings.priorityClass);
     WriteNumber(key, "SoundDevice", settings.soundDevice);
-    const char *banner = TheEngine.Banner;
+    const char *banner = TheDisplay.Banner;
     RegSetValueExA(key, "Veltra", 0, REG_SZ, reinterpret_cast<const BYTE *>(banner),
                    static_cast<DWORD>(std::strlen(banner)));
     RegCloseKey(key);

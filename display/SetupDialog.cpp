@@ -1,10 +1,10 @@
 #include "display/SetupDialog.h"
 
+#include "base/FatalError.h"
+#include "base/ProcessEnd.h"
 #include "display/DeviceTable.h"
+#include "display/DisplayState.h"
 #include "display/Settings.h"
-#include "interface/Engine.h"
-#include "interface/FatalError.h"
-#include "interface/ProcessEnd.h"
 #include "platform/win/Dialog.h"
 
 #include <algorithm>
@@ -164,20 +164,20 @@ void FillDeviceLists(HWND dialog, const DriverRecord &record, int32_t modeIndex)
 // Availability of anisotropic filtering and antialiasing on every listed device.
 void CheckFeatureAvailability()
 {
-    TheEngine.AnisotropyAvailable = 1;
-    TheEngine.AntialiasAvailable = 1;
+    TheDisplay.AnisotropyAvailable = 1;
+    TheDisplay.AntialiasAvailable = 1;
     for (uint32_t i = 0; i < DeviceCount; ++i) {
         DWORD raster = DeviceTable[i].DeviceDesc.dpcTriCaps.dwRasterCaps;
         if ((raster & D3DPRASTERCAPS_ANISOTROPY) == 0)
-            TheEngine.AnisotropyAvailable = 0;
+            TheDisplay.AnisotropyAvailable = 0;
         if ((raster & D3DPRASTERCAPS_ANTIALIASSORTINDEPENDENT) == 0)
-            TheEngine.AntialiasAvailable = 0;
+            TheDisplay.AntialiasAvailable = 0;
     }
 }
 
 void SetCaption(HWND dialog)
 {
-    const ConfigureVLDX7 *config = TheEngine.Config;
+    const ConfigureVLDX7 *config = TheDisplay.Config;
     const char *title = config != nullptr && config->Title != nullptr ? config->Title : "";
     char caption[112];
     if (config != nullptr && config->ScriptSystem == 1) {
@@ -237,9 +237,9 @@ bool HasLists(HWND dialog)
 INT_PTR InitDialog(HWND dialog)
 {
     CheckFeatureAvailability();
-    TheEngine.Texturing = 0;
-    TheEngine.ShowFps = 0;
-    TheEngine.PriorityClass = NORMAL_PRIORITY_CLASS;
+    TheDisplay.Texturing = 0;
+    TheDisplay.ShowFps = 0;
+    TheDisplay.PriorityClass = NORMAL_PRIORITY_CLASS;
     CenterWindow(dialog);
 
     DisplaySettings settings = SettingsFromEngine();
@@ -250,14 +250,14 @@ INT_PTR InitDialog(HWND dialog)
     setup.sound = settings.soundDevice;
     SetCaption(dialog);
 
-    if (TheEngine.Texturing == 3 && TheEngine.AnisotropyAvailable == 0)
-        TheEngine.Texturing = 0;
-    CheckRadioButton(dialog, kLinearNoMipmapsButton, kAnisotropicButton, TexturingButton(TheEngine.Texturing));
-    if (TheEngine.AnisotropyAvailable == 0)
+    if (TheDisplay.Texturing == 3 && TheDisplay.AnisotropyAvailable == 0)
+        TheDisplay.Texturing = 0;
+    CheckRadioButton(dialog, kLinearNoMipmapsButton, kAnisotropicButton, TexturingButton(TheDisplay.Texturing));
+    if (TheDisplay.AnisotropyAvailable == 0)
         EnableWindow(GetDlgItem(dialog, kAnisotropicButton), FALSE);
-    if (TheEngine.ShowFps == 1)
+    if (TheDisplay.ShowFps == 1)
         CheckDlgButton(dialog, kShowFpsBox, BST_CHECKED);
-    if (TheEngine.AntialiasAvailable == 0)
+    if (TheDisplay.AntialiasAvailable == 0)
         EnableWindow(GetDlgItem(dialog, kAntialiasBox), FALSE);
 
     if (!HasLists(dialog))
@@ -266,7 +266,7 @@ INT_PTR InitDialog(HWND dialog)
     if (!setup.settingsFound)
         setup.device = FirstHardwareDevice();
     DriverRecord &record = DeviceTable[setup.device];
-    setup.mode = FindMode(record, TheEngine.Width, TheEngine.Height, TheEngine.BitsPerPixel, setup.mode);
+    setup.mode = FindMode(record, TheDisplay.Width, TheDisplay.Height, TheDisplay.BitsPerPixel, setup.mode);
     record.ChosenFormatIndex = setup.settingsFound ? settings.textureFormat : LastThirtyTwoBitFormat(record);
     FillSetupLists(dialog, setup.device, setup.mode, 0);
     return TRUE;
@@ -311,22 +311,22 @@ void Confirm(HWND dialog)
     if (device == CB_ERR || format == CB_ERR || mode == CB_ERR)
         return;
     DriverRecord &record = DeviceTable[device];
-    TheEngine.Driver = &record;
-    TheEngine.ChosenTextureFormat = record.TextureFormats[format];
+    TheDisplay.Driver = &record;
+    TheDisplay.ChosenTextureFormat = record.TextureFormats[format];
     record.ChosenFormatIndex = static_cast<uint32_t>(format);
     record.ChosenModeIndex = static_cast<uint32_t>(mode);
     LRESULT sound = SelectedData(dialog, kSoundList);
     ChosenSoundDevice = sound == CB_ERR ? 0 : static_cast<uint32_t>(sound);
-    TheEngine.PriorityClass = PriorityFromList(SelectedData(dialog, kPriorityList));
-    TheEngine.Texturing = CheckedTexturing(dialog);
-    TheEngine.ShowFps = IsDlgButtonChecked(dialog, kShowFpsBox) == BST_CHECKED ? 1 : 0;
-    TheEngine.AntialiasEnabled = IsDlgButtonChecked(dialog, kAntialiasBox) == BST_CHECKED ? 1 : 0;
+    TheDisplay.PriorityClass = PriorityFromList(SelectedData(dialog, kPriorityList));
+    TheDisplay.Texturing = CheckedTexturing(dialog);
+    TheDisplay.ShowFps = IsDlgButtonChecked(dialog, kShowFpsBox) == BST_CHECKED ? 1 : 0;
+    TheDisplay.AntialiasEnabled = IsDlgButtonChecked(dialog, kAntialiasBox) == BST_CHECKED ? 1 : 0;
 
     const DDSURFACEDESC2 &chosenMode = record.Modes[mode];
-    TheEngine.Width = static_cast<uint16_t>(chosenMode.dwWidth);
-    TheEngine.Height = static_cast<uint16_t>(chosenMode.dwHeight);
-    TheEngine.BitsPerPixel = static_cast<uint16_t>(chosenMode.ddpfPixelFormat.dwRGBBitCount);
-    TheEngine.TextureDepth = static_cast<uint16_t>(record.TextureFormats[format].dwRGBBitCount);
+    TheDisplay.Width = static_cast<uint16_t>(chosenMode.dwWidth);
+    TheDisplay.Height = static_cast<uint16_t>(chosenMode.dwHeight);
+    TheDisplay.BitsPerPixel = static_cast<uint16_t>(chosenMode.ddpfPixelFormat.dwRGBBitCount);
+    TheDisplay.TextureDepth = static_cast<uint16_t>(record.TextureFormats[format].dwRGBBitCount);
 
     DisplaySettings settings = SettingsFromEngine();
     settings.textureFormat = static_cast<uint16_t>(format);
@@ -358,9 +358,9 @@ INT_PTR Command(HWND dialog, WPARAM wParam)
 
 void ShowSetupDialog()
 {
-    RegisterDialogTemplate(TheEngine.ModuleInstance, kSetupDialogResource,
+    RegisterDialogTemplate(TheDisplay.ModuleInstance, kSetupDialogResource,
                            {"", 80, 80, 207, 168, kSetupControls, std::size(kSetupControls)});
-    if (DialogBoxParamA(TheEngine.ModuleInstance, MAKEINTRESOURCEA(kSetupDialogResource), TheEngine.Window,
+    if (DialogBoxParamA(TheDisplay.ModuleInstance, MAKEINTRESOURCEA(kSetupDialogResource), TheDisplay.Window,
                         SetupDialogProc, 0) == -1)
         FatalError("Can't Make Dialog Box");
 }

@@ -3,6 +3,7 @@
 #include "VeltraDX7.h"
 #include "interface/Engine.h"
 #include "vdisk/DiskFile.h"
+#include "vdisk/FileAccess.h"
 #include "vdisk/VirtualDisk.h"
 
 #include <cerrno>
@@ -152,9 +153,9 @@ void RemoveInputFile(const char *name)
 void ResetFileAccess()
 {
     CloseVirtualDisk();
-    TheEngine.CacheBuffer1Busy = 0;
-    TheEngine.CacheBuffer2Busy = 0;
-    TheEngine.FileAccessMode = PlainFiles;
+    TheFileAccess.CacheBuffer1Busy = 0;
+    TheFileAccess.CacheBuffer2Busy = 0;
+    TheFileAccess.Mode = PlainFiles;
 }
 
 void FuzzCheck(bool holds, const char *what)

@@ -7,7 +7,7 @@
 // every saved input through it.
 #pragma once
 
-#include "interface/ProcessEnd.h"
+#include "base/ProcessEnd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,7 @@
 // The engine set up for one input, in the process's private temporary
 // folder (in /dev/shm when there is one). The first one sets the process up: XDG_CONFIG_HOME and
 // XDG_RUNTIME_DIR point inside the folder, the engine runs headless, and the
-// engine record holds the caching block and names FuzzArchivePath() as its
+// engine is configured with its caching block and FuzzArchivePath() as its
 // archive; the folder is removed when the process ends. While the object
 // lives the folder is the current directory (objects are opened by their
 // bare names), and afterwards the one before is again, so that the fuzzer

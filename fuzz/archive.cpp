@@ -3,8 +3,8 @@
 // archive-direct and archive-cached mode.
 #include "fuzz/FuzzSupport.h"
 
-#include "interface/Engine.h"
 #include "vdisk/DiskFile.h"
+#include "vdisk/FileAccess.h"
 #include "vdisk/VirtualDisk.h"
 
 #include <algorithm>
@@ -54,8 +54,8 @@ void ReadMember(const std::string &name)
         ReadOpenMember(file);
         DiskClose(file);
     });
-    TheEngine.CacheBuffer1Busy = 0;
-    TheEngine.CacheBuffer2Busy = 0;
+    TheFileAccess.CacheBuffer1Busy = 0;
+    TheFileAccess.CacheBuffer2Busy = 0;
 }
 
 // Three members open at once: in cached mode the third finds both caching
@@ -77,8 +77,8 @@ void OpenThreeAtOnce(const VirtualDisk &disk)
             if (opened[i])
                 DiskClose(files[i]);
     });
-    TheEngine.CacheBuffer1Busy = 0;
-    TheEngine.CacheBuffer2Busy = 0;
+    TheFileAccess.CacheBuffer1Busy = 0;
+    TheFileAccess.CacheBuffer2Busy = 0;
 }
 
 void SearchDirectory(const VirtualDisk &disk)
@@ -107,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzWorkFolder folder;
     WriteInputFile(FuzzArchivePath(), data, size);
     for (int32_t mode : {ArchiveDirect, ArchiveCached}) {
-        TheEngine.FileAccessMode = mode;
-        if (!OpenVirtualDisk())
+        TheFileAccess.Mode = mode;
+        if (!OpenVirtualDisk(FuzzArchivePath()))
             break;
-        const VirtualDisk &disk = TheEngine.VirtualDisk;
+        const VirtualDisk &disk = TheFileAccess.Disk;
         SearchDirectory(disk);
         ReadEveryMember(disk);
         ResetFileAccess();

@@ -3,7 +3,7 @@
 // bounding box.
 #include "fuzz/FuzzSupport.h"
 
-#include "render/MeshBounds.h"
+#include "scene/MeshBounds.h"
 #include "scene/ObjectFile.h"
 #include "scene/ObjectLoader.h"
 #include "scene/TextureMapping.h"

@@ -9,13 +9,15 @@
 // '-' and '_').
 #include "fuzz/FuzzSupport.h"
 
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
 #include "platform/d3d/VertexFormat.h"
 #include "render/Keyframes.h"
+#include "render/MeshBuffer.h"
 #include "scene/Scene.h"
 #include "scene/SceneLoader.h"
 #include "tools/vdisk/ArchiveWriter.h"
 #include "vdisk/DiskFile.h"
+#include "vdisk/FileAccess.h"
 #include "vdisk/VirtualDisk.h"
 
 #include <memory>
@@ -85,7 +87,7 @@ public:
 void InstallMemoryDirect3D()
 {
     static MemoryDirect3D direct3D;
-    TheEngine.Direct3D = &direct3D;
+    TheDisplay.Direct3D = &direct3D;
 }
 
 constexpr std::string_view kPartMark = "\n==> ";
@@ -164,7 +166,7 @@ void EvaluateTracks(Scene &scene)
 void LoadAndFree()
 {
     void *handle = nullptr;
-    if (RunEngine([&] { LoadScene(&handle, kSceneName); }))
+    if (RunEngine([&] { LoadSceneForDrawing(&handle, kSceneName); }))
         EvaluateTracks(*static_cast<Scene *>(handle));
     FreeScene(static_cast<Scene *>(handle));
 }
@@ -173,7 +175,7 @@ void FromPlainFiles(const std::vector<InputFile> &files)
 {
     for (const InputFile &file : files)
         WriteInputFile(file.name.c_str(), file.data.data(), file.data.size());
-    TheEngine.FileAccessMode = PlainFiles;
+    TheFileAccess.Mode = PlainFiles;
     LoadAndFree();
     for (const InputFile &file : files)
         RemoveInputFile(file.name.c_str());
@@ -186,8 +188,8 @@ void FromCachedArchive(const std::vector<InputFile> &files)
         members.push_back({file.name, {file.data.begin(), file.data.end()}, true});
     std::vector<uint8_t> archive = BuildArchive(members);
     WriteInputFile(FuzzArchivePath(), archive.data(), archive.size());
-    TheEngine.FileAccessMode = ArchiveCached;
-    if (OpenVirtualDisk())
+    TheFileAccess.Mode = ArchiveCached;
+    if (OpenVirtualDisk(FuzzArchivePath()))
         LoadAndFree();
     ResetFileAccess();
 }

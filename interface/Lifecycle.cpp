@@ -1,15 +1,23 @@
 #include "interface/Lifecycle.h"
 
+#include "base/FatalError.h"
+#include "base/ProcessEnd.h"
+#include "display/DeviceReset.h"
+#include "display/DeviceTable.h"
 #include "display/Display.h"
+#include "display/DisplayState.h"
+#include "display/Frame.h"
 #include "interface/Engine.h"
-#include "interface/FatalError.h"
-#include "interface/ProcessEnd.h"
-#include "interface/Frame.h"
+#include "interface/WindowProcedure.h"
 #include "music/MusicPlayers.h"
 #include "platform/sound/Bass.h"
 #include "platform/win/Win32.h"
+#include "render/DefaultStates.h"
+#include "render/DeviceCaches.h"
+#include "render/EffectQuads.h"
 #include "sprite/SpriteSystem.h"
 #include "texture/TextureManager.h"
+#include "vdisk/FileAccess.h"
 #include "vdisk/VirtualDisk.h"
 
 #include <cstdio>
@@ -64,30 +72,50 @@ char *BuildBanner()
 
 } // namespace
 
+void StartDisplayAndSound()
+{
+    ReportStartupError(ChooseDisplayMode());
+    StartSound(ChosenSoundDevice, TheDisplay.Window);
+    ReportStartupError(CreateDisplay());
+    SetupScreenQuads();
+    SetDefaultStates();
+}
+
 void StartEngine(ConfigureVLDX7 *config)
 {
     CheckConfiguration(config);
     EnsureSingleInstance();
-    TheEngine.Banner = BuildBanner();
+    TheDisplay.Banner = BuildBanner();
     TakeCallbacks(*config);
     if (config->ApplicationName == nullptr)
         FatalError("You Did Not Specify The Name Of The Application");
     ConfigureEngine(config);
-    CreateEngineWindow();
-    ReportStartupError(StartDisplay());
+    CreateEngineWindow(EngineWindowProcedure);
+    StartDisplayAndSound();
 
     InitTextures();
-    TheEngine.Textures = &TheTextureManager;
+    ResetRenderCaches();
     if (ClearBuffers(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER) != D3D_OK)
         FatalError("Can't Clear Back Buffer");
-    if (config->FileAccessMode != 0 && !OpenVirtualDisk())
+    if (config->FileAccessMode != 0 && !OpenVirtualDisk(config->ArchiveFileName))
         FatalError("Can't Open Virtual Disk");
     ClearSprites();
-    TheEngine.Sprites = &TheSpriteSystem;
-    TheEngine.FlareTexture = LoadTextureNoMipmaps("flare.jpg");
+    TheBuiltInTextures.FlareTexture = LoadTextureNoMipmaps("flare.jpg");
     RegisterRenderTexture();
     EngineInitialised = 1;
-    TheEngine.InsideFrame = 0;
+    TheDisplay.InsideFrame = 0;
+}
+
+void ReleaseAllTextures()
+{
+    ShowNotice("ReleaseAllTextures: Please, Do Not Use This Function");
+    ReleaseDevice();
+    ClearSprites();
+    ResetTextures();
+    ResetRenderCaches();
+    ReportStartupError(RecreateDevice());
+    SetupScreenQuads();
+    SetRecreatedDeviceStates();
 }
 
 void ShutDownEngine()

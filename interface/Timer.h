@@ -1,10 +1,15 @@
-// The host's clock in scene frames, and the frame-rate line drawn over the
-// picture when the user asked for it.
+// The host's clock in scene frames.
 #pragma once
 
-#include "platform/d3d/D3D7.h"
-
 #include <cstdint>
+
+// The clock's start (milliseconds of the system clock) and its rate, set by
+// SetZeroTimer; zero at load, so that the timer reads 0 until then.
+struct HostTimer {
+    uint32_t base;
+    float framesPerMillisecond;
+};
+extern HostTimer TheHostTimer;
 
 // Restarts the timer at the current scene's frame rate (ends the process
 // when no scene is current).
@@ -13,21 +18,3 @@ void SetZeroTimer();
 // Scene frames since SetZeroTimer; 0 before the first one. Right across a
 // wrap of the millisecond clock.
 float GetTimer();
-
-// The measured frame rate: frames counted since the last measurement, when
-// that was (seconds of the millisecond clock) and the last rate found.
-struct FrameRateMeter {
-    int32_t frames;
-    float lastMeasurement;
-    float rate;
-};
-extern FrameRateMeter TheFrameRateMeter;
-
-// With ShowFps on: counts the frame, measures the rate once more than a
-// second has passed, and draws "<rate> fps (<w>x<h>x<bits>)" at the top-left
-// corner of the back buffer.
-void DrawFpsOverlay();
-
-// One line of white text with a transparent background at (x, y) on the
-// back buffer; the surface's result (0 without a back buffer).
-HRESULT DrawScreenText(int32_t x, int32_t y, const char *text);

@@ -3,20 +3,21 @@
 #include "VeltraDX7.h"
 
 #include "display/DeviceReset.h"
-#include "interface/Engine.h"
-#include "interface/Frame.h"
+#include "display/DisplayState.h"
+#include "display/Frame.h"
 #include "interface/Lifecycle.h"
 #include "interface/Timer.h"
 #include "music/MusicPlayers.h"
 #include "platform/win/Win32.h"
 #include "render/Lights.h"
+#include "render/MeshBuffer.h"
+#include "render/RenderEffects.h"
 #include "render/SceneUpdate.h"
 #include "render/SurfaceSwitches.h"
 #include "scene/CurrentScene.h"
 #include "scene/SceneLoader.h"
 #include "sprite/SpriteDefinition.h"
 #include "sprite/SpriteDrawing.h"
-#include "texture/RenderEffects.h"
 #include "texture/SceneTextures.h"
 #include "texture/TextureManager.h"
 
@@ -89,7 +90,7 @@ void VeltraDX7Interface::HideMouse()
 
 char VeltraDX7Interface::LoadScene(void **scene, char *fileName)
 {
-    ::LoadScene(scene, fileName);
+    LoadSceneForDrawing(scene, fileName);
     return 1;
 }
 
@@ -139,7 +140,7 @@ char VeltraDX7Interface::InitSceneLights(void *scene)
 
 char VeltraDX7Interface::InitD3DLights(void *scene)
 {
-    if (scene != nullptr && TheEngine.Device != nullptr)
+    if (scene != nullptr && TheDisplay.Device != nullptr)
         ::InitD3DLights(*static_cast<Scene *>(scene));
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "interface/WindowProcedure.h"
 
+#include "display/DisplayState.h"
 #include "interface/Engine.h"
 #include "interface/Lifecycle.h"
 
@@ -8,8 +9,8 @@ namespace {
 void ForwardMouse(VeltraMouseCallback callback, WPARAM wParam, LPARAM lParam)
 {
     if (callback != nullptr)
-        callback(static_cast<unsigned int>(wParam), static_cast<int>(lParam), static_cast<float>(TheEngine.Width),
-                 static_cast<float>(TheEngine.Height));
+        callback(static_cast<unsigned int>(wParam), static_cast<int>(lParam), static_cast<float>(TheDisplay.Width),
+                 static_cast<float>(TheDisplay.Height));
 }
 
 void Character(WPARAM character)
@@ -29,7 +30,7 @@ LRESULT EngineWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
         ShutDownEngine();
         break;
     case WM_CLOSE:
-        DestroyWindow(TheEngine.Window);
+        DestroyWindow(TheDisplay.Window);
         break;
     case WM_CHAR:
         Character(wParam);

@@ -1,10 +1,9 @@
 #include "music/MusicPlayers.h"
 
-#include "interface/Engine.h"
-#include "interface/FatalError.h"
+#include "base/FatalError.h"
 #include "platform/sound/Bass.h"
 #include "vdisk/DiskFile.h"
-#include "vdisk/VirtualDisk.h"
+#include "vdisk/FileAccess.h"
 
 MusicPlayer TheModPlayer;
 MusicPlayer TheMp3Player;
@@ -19,7 +18,7 @@ const VirtualDiskEntry *FindMusicMember(const char *name, const char *refusal)
     int32_t index = FindDiskEntry(name);
     if (index < 0)
         return nullptr;
-    const VirtualDiskEntry &entry = TheEngine.VirtualDisk.entries[index];
+    const VirtualDiskEntry &entry = TheFileAccess.Disk.entries[index];
     if (entry.storage == kStorageCompressed)
         FatalError(refusal);
     return &entry;
@@ -33,7 +32,7 @@ DWORD LoadMember(const VirtualDiskEntry &entry, Load load)
 {
     if (entry.unpackedSize == 0)
         return 0;
-    return load(TheEngine.Config->ArchiveFileName, entry.offset, entry.unpackedSize);
+    return load(TheFileAccess.Disk.fileName, entry.offset, entry.unpackedSize);
 }
 
 // A player takes a new handle; the one it held can no longer be reached and
@@ -72,6 +71,13 @@ void QueryModulePosition()
 
 } // namespace
 
+void StartSound(uint32_t device, HWND window)
+{
+    if (!BASS_Init(static_cast<int>(device), 44100, 0, window))
+        FatalError("Can't Init BASS");
+    SetMusicStartVolume(BASS_GetVolume());
+}
+
 void SetMusicStartVolume(uint32_t volume)
 {
     TheModPlayer.initialVolume = volume;
@@ -81,12 +87,12 @@ void SetMusicStartVolume(uint32_t volume)
 void LoadModule(const char *name)
 {
     HMUSIC music = 0;
-    if (TheEngine.FileAccessMode != PlainFiles) {
+    if (TheFileAccess.Mode != PlainFiles) {
         const VirtualDiskEntry *entry = FindMusicMember(name, "Can't Play A Compressed Module From Virtual Disk");
         if (entry == nullptr)
             FatalError("Can't Find Module");
-        music = LoadMember(*entry, [](char *archive, DWORD offset, DWORD length) {
-            return BASS_MusicLoad(FALSE, archive, offset, length, BASS_MUSIC_RAMP);
+        music = LoadMember(*entry, [](const char *archive, DWORD offset, DWORD length) {
+            return BASS_MusicLoad(FALSE, const_cast<char *>(archive), offset, length, BASS_MUSIC_RAMP);
         });
     } else {
         music = BASS_MusicLoad(FALSE, const_cast<char *>(name), 0, 0, 0);
@@ -122,12 +128,12 @@ uint16_t ModuleOrder()
 void LoadMp3Stream(const char *name)
 {
     HSTREAM stream = 0;
-    if (TheEngine.FileAccessMode != PlainFiles) {
+    if (TheFileAccess.Mode != PlainFiles) {
         const VirtualDiskEntry *entry = FindMusicMember(name, "Can't Play A Compressed Mp3 From Virtual Disk");
         if (entry == nullptr)
             return;
-        stream = LoadMember(*entry, [](char *archive, DWORD offset, DWORD length) {
-            return BASS_StreamCreateFile(FALSE, archive, offset, length, BASS_MP3_SETPOS);
+        stream = LoadMember(*entry, [](const char *archive, DWORD offset, DWORD length) {
+            return BASS_StreamCreateFile(FALSE, const_cast<char *>(archive), offset, length, BASS_MP3_SETPOS);
         });
     } else {
         stream = BASS_StreamCreateFile(FALSE, const_cast<char *>(name), 0, 0, BASS_MP3_SETPOS);

@@ -4,6 +4,8 @@
 // frame to keep its effects in time with the music.
 #pragma once
 
+#include "platform/win/Win32.h"
+
 #include <cstdint>
 
 struct MusicPlayer {
@@ -16,6 +18,11 @@ struct MusicPlayer {
 
 extern MusicPlayer TheModPlayer;
 extern MusicPlayer TheMp3Player;
+
+// Starts the sound library on the sound device the user chose, at 44.1 kHz,
+// with the engine window as its owner, and takes its global volume as the
+// players' start-up volume. A library that does not start ends the process.
+void StartSound(uint32_t device, HWND window);
 
 // The start-up volume of both players, read once the sound library started.
 void SetMusicStartVolume(uint32_t volume);

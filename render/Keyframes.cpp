@@ -1,6 +1,6 @@
 #include "render/Keyframes.h"
 
-#include "render/Matrix.h"
+#include "math/Matrix.h"
 
 #include <cmath>
 #include <cstdint>

@@ -8,17 +8,8 @@
 
 #include <cstdint>
 
-// Size factor of a flare quad: corners at +-flareRingSize x this.
-constexpr float kFlareSizeFactor = 20.0f;
-
-// Rebuilds every light's device record and flare quad from the scene data,
-// discarding run-time range and flare changes.
-void BuildLightRecords(Scene &scene);
 // Switches device lights 0 to 7 off, then the scene's lights on.
 void InitD3DLights(const Scene &scene);
-
-// The flare's colour: each colour channel x 0.8 as a byte, alpha 255.
-uint32_t FlareColor(const float color[3]);
 
 // The light's motion and envelopes at the frame, and its matrix: position
 // only for point and spot lights, rotation only for distant ones.

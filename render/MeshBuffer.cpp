@@ -1,7 +1,9 @@
 #include "render/MeshBuffer.h"
 
+#include "base/FatalError.h"
+#include "display/DisplayState.h"
 #include "display/DriverRecord.h"
-#include "interface/Engine.h"
+#include "scene/SceneLoader.h"
 
 #include <cstring>
 
@@ -17,7 +19,7 @@ static_assert(sizeof(OneSetVertex) == 32 && sizeof(TwoSetVertex) == 40);
 
 DWORD VertexBufferCaps()
 {
-    const DriverRecord *driver = TheEngine.Driver;
+    const DriverRecord *driver = TheDisplay.Driver;
     if (driver != nullptr && (driver->DeviceDesc.dwDevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0)
         return D3DVBCAPS_WRITEONLY;
     return D3DVBCAPS_SYSTEMMEMORY;
@@ -50,7 +52,7 @@ void FillVertices(const ObjectNode &object, void *data)
 
 bool CreateMeshBuffer(ObjectNode &object)
 {
-    if (TheEngine.Direct3D == nullptr || object.vertexCount <= 0)
+    if (TheDisplay.Direct3D == nullptr || object.vertexCount <= 0)
         return false;
     const bool twoSets = object.twoTextureSets != 0;
     D3DVERTEXBUFFERDESC desc{};
@@ -58,7 +60,7 @@ bool CreateMeshBuffer(ObjectNode &object)
     desc.dwCaps = VertexBufferCaps();
     desc.dwFVF = twoSets ? D3DFVF_VERTEX2 : D3DFVF_VERTEX;
     desc.dwNumVertices = static_cast<DWORD>(object.vertexCount);
-    if (FAILED(TheEngine.Direct3D->CreateVertexBuffer(&desc, &object.vertexBuffer, 0)))
+    if (FAILED(TheDisplay.Direct3D->CreateVertexBuffer(&desc, &object.vertexBuffer, 0)))
         return false;
 
     void *data = nullptr;
@@ -77,6 +79,15 @@ bool CreateMeshBuffer(ObjectNode &object)
     if (FAILED(object.vertexBuffer->Unlock()))
         return false;
     if (object.morphing == 0)
-        object.vertexBuffer->Optimize(TheEngine.Device, 0);
+        object.vertexBuffer->Optimize(TheDisplay.Device, 0);
     return true;
+}
+
+void LoadSceneForDrawing(void **handle, const char *fileName)
+{
+    LoadScene(handle, fileName);
+    Scene &scene = *static_cast<Scene *>(*handle);
+    for (SceneNode *node = scene.firstNode; node != nullptr; node = node->next)
+        if (ObjectNode *object = NodeAs<ObjectNode>(node); object != nullptr && !CreateMeshBuffer(*object))
+            FatalError("Can't Create Vertex Buffer");
 }

@@ -8,3 +8,8 @@
 // unless the object morphs (its buffer is rewritten every frame). False when
 // creating, locking or unlocking fails.
 bool CreateMeshBuffer(ObjectNode &object);
+
+// Loads the scene file (scene/SceneLoader.h) and gives every object its
+// vertex buffer; a buffer that cannot be made ends the process with "Can't
+// Create Vertex Buffer".
+void LoadSceneForDrawing(void **handle, const char *fileName);

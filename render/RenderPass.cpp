@@ -1,7 +1,8 @@
 #include "render/RenderPass.h"
 
-#include "interface/Engine.h"
-#include "interface/Timer.h"
+#include "display/DisplayState.h"
+#include "display/FpsOverlay.h"
+#include "render/DeviceCaches.h"
 #include "render/Lights.h"
 
 namespace {
@@ -25,7 +26,7 @@ bool BlendedOverflow;
 
 IDirect3DDevice7 &Device()
 {
-    return *TheEngine.Device;
+    return *TheDisplay.Device;
 }
 
 void QueueBlended(ObjectNode &object)
@@ -238,7 +239,7 @@ void DrawMeshOpaque(ObjectNode &object)
             LastBlendedMesh = &object;
             continue;
         }
-        if (surface.hasMap2 == 0 && TheEngine.StageTexture1 != 0)
+        if (surface.hasMap2 == 0 && TheRenderCaches.StageTexture1 != 0)
             BindTexture(1, 0);
         SwitchLighting(surface);
         SwitchCulling(surface);
@@ -247,7 +248,7 @@ void DrawMeshOpaque(ObjectNode &object)
         else
             DrawOneTexture(object, surface);
     }
-    if (TheEngine.StageTexture1 != 0)
+    if (TheRenderCaches.StageTexture1 != 0)
         BindTexture(1, 0);
 }
 
@@ -273,7 +274,7 @@ void RenderPass(Scene &scene)
     BlendedMeshCount = 0;
     LastBlendedMesh = nullptr;
     BlendedOverflow = false;
-    if (TheEngine.InsideFrame != 1)
+    if (TheDisplay.InsideFrame != 1)
         return;
     const CameraNode *camera = scene.activeCamera;
     if (camera != nullptr)

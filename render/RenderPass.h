@@ -1,6 +1,5 @@
 // The render pass: objects culled whole by their bounding boxes, opaque
-// surfaces drawn at once, lens flares, then blended surfaces; and the cached
-// device setters every draw goes through.
+// surfaces drawn at once, lens flares, then blended surfaces.
 #pragma once
 
 #include "scene/Scene.h"
@@ -30,11 +29,3 @@ bool IsMeshVisible(ObjectNode &object, const Matrix4 &viewProjection);
 
 void DrawMeshOpaque(ObjectNode &object);
 void DrawMeshBlended(ObjectNode &object);
-
-// Cached device setters: each skips the device call when the value equals
-// what was last sent (TheEngine.ShadeMode, CurrentMaterial, StageTexture0/1).
-void ApplyShadeMode(uint8_t smooth);
-// A null material sets the texture manager's default material, always.
-void BindMaterial(D3DMATERIAL7 *material);
-// Stages 0 and 1 only; handle 0 unbinds the stage.
-void BindTexture(uint32_t stage, int16_t handle);

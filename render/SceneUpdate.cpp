@@ -1,6 +1,6 @@
 #include "render/SceneUpdate.h"
 
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
 #include "render/Keyframes.h"
 #include "render/Lights.h"
 #include "render/RenderPass.h"
@@ -162,9 +162,9 @@ void UpdateCamera(CameraNode &camera)
     const CameraView view = BuildCameraView(eye, target, camera.motion.current[5]);
     camera.transform = view.view;
     camera.viewRotation = view.inverseRotation;
-    TheEngine.Device->SetTransform(D3DTRANSFORMSTATE_VIEW, AsDeviceMatrix(camera.transform));
+    TheDisplay.Device->SetTransform(D3DTRANSFORMSTATE_VIEW, AsDeviceMatrix(camera.transform));
     camera.projection = BuildProjection(camera.zoom.value, camera.nearPlane, camera.farPlane, camera.aspect);
-    TheEngine.Device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, AsDeviceMatrix(camera.projection));
+    TheDisplay.Device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, AsDeviceMatrix(camera.projection));
 }
 
 // A colour byte times the intensity, truncated toward zero and kept in 16
@@ -201,9 +201,9 @@ uint32_t SceneAmbientColor(const Scene &scene)
 
 void SetActive(Scene *scene)
 {
-    TheEngine.CurrentScene = scene;
-    if (scene != nullptr && TheEngine.Device != nullptr)
-        TheEngine.Device->SetRenderState(D3DRENDERSTATE_AMBIENT, SceneAmbientColor(*scene));
+    TheSceneSelection.CurrentScene = scene;
+    if (scene != nullptr && TheDisplay.Device != nullptr)
+        TheDisplay.Device->SetRenderState(D3DRENDERSTATE_AMBIENT, SceneAmbientColor(*scene));
 }
 
 void SetActiveL(Scene *scene)
@@ -216,14 +216,14 @@ void SetActiveL(Scene *scene)
 void SetActiveLD3D(Scene *scene)
 {
     SetActiveL(scene);
-    if (scene != nullptr && TheEngine.Device != nullptr)
+    if (scene != nullptr && TheDisplay.Device != nullptr)
         InitD3DLights(*scene);
 }
 
 void SetActiveD3D(Scene *scene)
 {
     SetActive(scene);
-    if (scene != nullptr && TheEngine.Device != nullptr)
+    if (scene != nullptr && TheDisplay.Device != nullptr)
         InitD3DLights(*scene);
 }
 
@@ -244,7 +244,7 @@ void SetCamera(uint16_t n)
 
 void SetCameraNearAndFarClipPlanes(float nearPlane, float farPlane)
 {
-    Scene *scene = TheEngine.CurrentScene;
+    Scene *scene = TheSceneSelection.CurrentScene;
     if (scene == nullptr || scene->activeCamera == nullptr)
         return;
     scene->activeCamera->nearPlane = nearPlane;
@@ -253,7 +253,7 @@ void SetCameraNearAndFarClipPlanes(float nearPlane, float farPlane)
 
 void InitCamera(CameraNode &camera)
 {
-    SetCameraSize(camera, static_cast<float>(TheEngine.Width), static_cast<float>(TheEngine.Height));
+    SetCameraSize(camera, static_cast<float>(TheDisplay.Width), static_cast<float>(TheDisplay.Height));
     camera.nearPlane = kDefaultNearPlane;
     camera.farPlane = kDefaultFarPlane;
 }
@@ -295,7 +295,7 @@ void UpdateHierarchy(Scene &scene)
 void RenderFrame(float frame)
 {
     Scene &scene = RequireCurrentScene();
-    if (TheEngine.Device == nullptr)
+    if (TheDisplay.Device == nullptr)
         return;
     SetCurrentFrame(scene, frame);
     EvaluateMotions(scene);

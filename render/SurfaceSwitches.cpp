@@ -1,6 +1,6 @@
 #include "render/SurfaceSwitches.h"
 
-#include "interface/Engine.h"
+#include "scene/CurrentScene.h"
 #include "scene/Scene.h"
 
 #include <cstring>
@@ -16,7 +16,7 @@ bool BeginsWith(const char *name, const char *prefix)
 template <typename Visit>
 void ForEachObjectNamed(const char *prefix, Visit visit)
 {
-    Scene *scene = TheEngine.CurrentScene;
+    Scene *scene = TheSceneSelection.CurrentScene;
     if (scene == nullptr || prefix == nullptr)
         return;
     for (SceneNode *node = scene->firstNode; node != nullptr; node = node->next)
@@ -27,8 +27,8 @@ void ForEachObjectNamed(const char *prefix, Visit visit)
 template <typename Change>
 void ChangeActiveSurface(Change change)
 {
-    if (TheEngine.ActiveSurface != nullptr)
-        change(*TheEngine.ActiveSurface);
+    if (TheSceneSelection.ActiveSurface != nullptr)
+        change(*TheSceneSelection.ActiveSurface);
 }
 
 } // namespace
@@ -40,7 +40,7 @@ void SetActiveSurface(const char *objectName, const char *surfaceName)
     ForEachObjectNamed(objectName, [surfaceName](ObjectNode &object) {
         for (int16_t i = 0; i < object.surfaceCount; ++i)
             if (BeginsWith(object.surfaces[i].name.c_str(), surfaceName))
-                TheEngine.ActiveSurface = &object.surfaces[i];
+                TheSceneSelection.ActiveSurface = &object.surfaces[i];
     });
 }
 

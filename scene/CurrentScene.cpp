@@ -1,13 +1,14 @@
 #include "scene/CurrentScene.h"
 
-#include "interface/Engine.h"
-#include "interface/FatalError.h"
+#include "base/FatalError.h"
+
+SceneSelection TheSceneSelection;
 
 Scene &RequireCurrentScene()
 {
-    if (TheEngine.CurrentScene == nullptr)
+    if (TheSceneSelection.CurrentScene == nullptr)
         FatalError("No Scene Is Active - Call SetActive First");
-    return *TheEngine.CurrentScene;
+    return *TheSceneSelection.CurrentScene;
 }
 
 uint32_t CurrentSceneFirstFrame()

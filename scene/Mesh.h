@@ -2,7 +2,7 @@
 // the file and one polygon per triangle.
 #pragma once
 
-#include "render/Matrix.h"
+#include "math/Matrix.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include "scene/ObjectLoader.h"
 
-#include "interface/Engine.h"
-#include "interface/FatalError.h"
+#include "base/FatalError.h"
 #include "scene/ObjectFile.h"
 #include "scene/ScopedDiskFile.h"
 #include "scene/SurfaceReader.h"
+#include "vdisk/FileAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +30,7 @@ struct ObjectReader {
 std::string ReportedName(const ObjectReader &reader)
 {
     const VirtualDiskEntry *entry = reader.file.entry;
-    if (TheEngine.FileAccessMode == ArchiveDirect && entry != nullptr)
+    if (TheFileAccess.Mode == ArchiveDirect && entry != nullptr)
         return std::string(entry->name, strnlen(entry->name, sizeof entry->name));
     return reader.fileName;
 }

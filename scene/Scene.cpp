@@ -1,6 +1,6 @@
 #include "scene/Scene.h"
+#include "scene/CurrentScene.h"
 
-#include "interface/Engine.h"
 
 void PrefetchNode(const SceneNode *node)
 {
@@ -72,10 +72,10 @@ void FreeScene(Scene *scene)
 {
     if (scene == nullptr)
         return;
-    if (TheEngine.CurrentScene == scene)
-        TheEngine.CurrentScene = nullptr;
-    if (TheEngine.ActiveSurface != nullptr && OwnsSurface(*scene, TheEngine.ActiveSurface))
-        TheEngine.ActiveSurface = nullptr;
+    if (TheSceneSelection.CurrentScene == scene)
+        TheSceneSelection.CurrentScene = nullptr;
+    if (TheSceneSelection.ActiveSurface != nullptr && OwnsSurface(*scene, TheSceneSelection.ActiveSurface))
+        TheSceneSelection.ActiveSurface = nullptr;
 
     SceneNode *node = scene->firstNode;
     while (node != nullptr) {

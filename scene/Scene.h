@@ -4,8 +4,8 @@
 // points to except textures and materials, which the texture manager keeps.
 #pragma once
 
+#include "math/Matrix.h"
 #include "platform/d3d/D3D7.h"
-#include "render/Matrix.h"
 #include "scene/Mesh.h"
 #include "scene/Motion.h"
 #include "scene/Surface.h"

@@ -1,10 +1,9 @@
 #include "scene/SceneLoader.h"
 
-#include "interface/FatalError.h"
-#include "interface/ProcessEnd.h"
-#include "render/Lights.h"
-#include "render/MeshBounds.h"
-#include "render/MeshBuffer.h"
+#include "base/FatalError.h"
+#include "base/ProcessEnd.h"
+#include "scene/LightRecords.h"
+#include "scene/MeshBounds.h"
 #include "scene/MotionBlocks.h"
 #include "scene/ObjectFile.h"
 #include "scene/ObjectLoader.h"
@@ -397,7 +396,7 @@ int8_t ReadSceneFile(Scene &scene, const char *fileName)
     return ResolveReferences(scene);
 }
 
-// Texture coordinates, vertex buffers and bounding boxes, once every object is loaded and
+// Texture coordinates and bounding boxes, once every object is loaded and
 // every reference resolved.
 void PrepareMeshes(Scene &scene)
 {
@@ -409,8 +408,6 @@ void PrepareMeshes(Scene &scene)
         if (object == nullptr)
             continue;
         ComputeBounds(*object);
-        if (!CreateMeshBuffer(*object))
-            FatalError("Can't Create Vertex Buffer");
         IncludeMorphTarget(*object);
     }
 }

@@ -1,7 +1,8 @@
 // Loading a LightWave scene file ("LWSC") into a Scene: the scene-wide
 // settings, a node per object, null, light and camera with their motion and
 // envelope blocks, every object's mesh, resolved references, texture
-// coordinates and bounding boxes.
+// coordinates, bounding boxes and light records. The device's vertex buffers
+// are the renderer's (render/MeshBuffer.h).
 #pragma once
 
 #include "scene/Scene.h"
@@ -14,7 +15,8 @@
 // in objectErrorCode.
 int8_t ParseScene(Scene &scene, const char *fileName);
 
-// Creates a scene, stores it in the handle and loads the file into it. On
+// Creates a scene, stores it in the handle and loads the file into it, all
+// on the processor. On
 // failure it shows the scene's message and then the object loader's, each
 // in a notice when it has one, and ends the process with exit status 1.
 void LoadScene(void **handle, const char *fileName);

@@ -2,8 +2,8 @@
 // projection, the image names, and the index list each surface draws.
 #pragma once
 
+#include "math/Matrix.h"
 #include "platform/d3d/D3D7.h"
-#include "render/Matrix.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "sprite/SpriteDefinition.h"
 
-#include "interface/Engine.h"
-#include "interface/FatalError.h"
+#include "base/FatalError.h"
+#include "display/DisplayState.h"
 #include "sprite/SpriteSystem.h"
 #include "texture/TextureManager.h"
 
@@ -25,8 +25,8 @@ SpriteQuad *CurrentQuad(uint16_t quad)
 // right, bottom left.
 void PlaceCorners(SpriteQuad &quad, float x1, float y1, float x2, float y2)
 {
-    const float width = static_cast<float>(TheEngine.Width);
-    const float height = static_cast<float>(TheEngine.Height);
+    const float width = static_cast<float>(TheDisplay.Width);
+    const float height = static_cast<float>(TheDisplay.Height);
     const float xs[4] = {x1, x2, x2, x1};
     const float ys[4] = {y1, y1, y2, y2};
     for (int i = 0; i < 4; ++i) {
@@ -93,7 +93,7 @@ void SetRenderingSurfAsASprite(uint16_t quad, float x1, float y1, float x2, floa
     if (target == nullptr)
         return;
     SetQuad(*target, x1, y1, x2, y2);
-    target->texture = TheEngine.RenderTexture;
+    target->texture = TheBuiltInTextures.RenderTexture;
 }
 
 void ChangePosition(uint16_t quad, float x1, float y1, float x2, float y2)

@@ -1,7 +1,8 @@
 #include "sprite/SpriteDrawing.h"
 
-#include "interface/Engine.h"
-#include "interface/Frame.h"
+#include "display/DisplayState.h"
+#include "display/Frame.h"
+#include "render/DeviceCaches.h"
 #include "render/RenderPass.h"
 #include "sprite/SpriteSystem.h"
 
@@ -13,19 +14,19 @@ namespace {
 
 void Render(D3DRENDERSTATETYPE state, DWORD value)
 {
-    TheEngine.Device->SetRenderState(state, value);
+    TheDisplay.Device->SetRenderState(state, value);
 }
 
 void AddressStage0(DWORD mode)
 {
-    TheEngine.Device->SetTextureStageState(0, D3DTSS_ADDRESSV, mode);
-    TheEngine.Device->SetTextureStageState(0, D3DTSS_ADDRESSU, mode);
+    TheDisplay.Device->SetTextureStageState(0, D3DTSS_ADDRESSV, mode);
+    TheDisplay.Device->SetTextureStageState(0, D3DTSS_ADDRESSU, mode);
 }
 
 // The current sprite when it may be drawn now, else null.
 Sprite *DrawableSprite()
 {
-    if (TheEngine.InsideFrame == 0 || TheEngine.Device == nullptr)
+    if (TheDisplay.InsideFrame == 0 || TheDisplay.Device == nullptr)
         return nullptr;
     return TheSpriteSystem.current;
 }
@@ -40,7 +41,7 @@ void DrawQuads(Sprite &sprite)
     for (uint16_t i = 0; i < sprite.quadCount; ++i) {
         SpriteQuad &quad = sprite.quads[i];
         BindTexture(0, quad.texture);
-        TheEngine.Device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, quad.vertices, 4, 0);
+        TheDisplay.Device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, quad.vertices, 4, 0);
     }
     AddressStage0(D3DTADDRESS_WRAP);
     Render(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
@@ -81,7 +82,7 @@ int32_t WholeLevel(float level)
 template <typename Fade>
 void NotAdditive(Fade fade, float level)
 {
-    if (TheSpriteSystem.current == nullptr || TheEngine.Device == nullptr)
+    if (TheSpriteSystem.current == nullptr || TheDisplay.Device == nullptr)
         return;
     Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
     fade(level);

@@ -1,5 +1,5 @@
 // The sprite table: named groups of screen quads the host defines once and
-// draws over the frame. It starts empty with the engine (TheEngine.Sprites).
+// draws over the frame. It starts empty with the engine.
 #pragma once
 
 #include "platform/d3d/D3D7.h"

@@ -1,6 +1,6 @@
 #include "texture/SceneTextures.h"
 
-#include "interface/Engine.h"
+#include "scene/CurrentScene.h"
 #include "scene/Scene.h"
 #include "texture/TextureManager.h"
 
@@ -51,14 +51,14 @@ void LoadTextures(Scene *scene)
 
 void SetTextureFor1stStage(const char *textureName)
 {
-    Surface *surface = TheEngine.ActiveSurface;
+    Surface *surface = TheSceneSelection.ActiveSurface;
     if (surface != nullptr)
         surface->texture = LoadTexture(textureName);
 }
 
 void SetTextureFor2ndStage(const char *textureName)
 {
-    Surface *surface = TheEngine.ActiveSurface;
+    Surface *surface = TheSceneSelection.ActiveSurface;
     if (surface == nullptr)
         return;
     surface->texture2 = LoadTexture(textureName);
@@ -67,7 +67,7 @@ void SetTextureFor2ndStage(const char *textureName)
 
 void SetTextureForEverySurfaceAt1stStage(const char *surfaceName, const char *textureName)
 {
-    Scene *scene = TheEngine.CurrentScene;
+    Scene *scene = TheSceneSelection.CurrentScene;
     if (scene == nullptr)
         return;
     size_t length = std::strlen(surfaceName);

@@ -1,10 +1,10 @@
 #include "texture/TextureImage.h"
 
-#include "interface/Engine.h"
-#include "interface/FatalError.h"
+#include "base/FatalError.h"
 #include "platform/jpeg/Ijl.h"
 #include "texture/TextureManager.h"
 #include "vdisk/DiskFile.h"
+#include "vdisk/FileAccess.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -35,7 +35,7 @@ uint32_t ReadWholeFile(DiskFile &file, uint32_t size, const char *name)
 {
     if (size > kCacheBufferSize)
         FatalErrorWithName("The Texture File Is Too Large To Be Loaded %s", name);
-    if (size == 0 || DiskRead(TheEngine.CacheBuffer2, size, 1, file) == 0)
+    if (size == 0 || DiskRead(TheFileAccess.CacheBuffer2, size, 1, file) == 0)
         return 0;
     return size;
 }
@@ -73,21 +73,20 @@ uint32_t ReadArchiveMember(const char *name)
 // The file's bytes in CacheBuffer2, by the engine's access mode; their count.
 uint32_t ReadImageFile(const char *name)
 {
-    Engine &engine = TheEngine;
-    if (engine.FileAccessMode == PlainFiles)
+    if (TheFileAccess.Mode == PlainFiles)
         return ReadPlainFile(name);
-    if (!engine.VirtualDisk.opened || (engine.FileAccessMode != ArchiveDirect && engine.FileAccessMode != ArchiveCached))
+    if (!TheFileAccess.Disk.opened || (TheFileAccess.Mode != ArchiveDirect && TheFileAccess.Mode != ArchiveCached))
         FatalError("You Did Not Define Any Source");
-    if (engine.FileAccessMode == ArchiveDirect)
+    if (TheFileAccess.Mode == ArchiveDirect)
         return ReadArchiveMember(name);
 
     // Cached members would need a caching buffer, and the loader takes both:
     // the member is read in place instead, with no cached file open.
-    if (engine.CacheBuffer1Busy != 0 || engine.CacheBuffer2Busy != 0)
+    if (TheFileAccess.CacheBuffer1Busy != 0 || TheFileAccess.CacheBuffer2Busy != 0)
         FatalError("There're Some DisClosed Files Which Use Caching Buffors");
-    engine.FileAccessMode = ArchiveDirect;
+    TheFileAccess.Mode = ArchiveDirect;
     uint32_t size = ReadArchiveMember(name);
-    engine.FileAccessMode = ArchiveCached;
+    TheFileAccess.Mode = ArchiveCached;
     return size;
 }
 
@@ -124,7 +123,7 @@ bool CopyIntoScratch(IDirectDrawSurface7 *scratch, uint32_t rowBytes, uint32_t w
     // Four bytes a pixel are written: only into a 32-bit surface.
     bool writable = desc.lpSurface != nullptr && desc.ddpfPixelFormat.dwRGBBitCount == 32;
     if (writable)
-        ConvertRows(TheEngine.CacheBuffer1, rowBytes, static_cast<uint8_t *>(desc.lpSurface), desc.lPitch, width,
+        ConvertRows(TheFileAccess.CacheBuffer1, rowBytes, static_cast<uint8_t *>(desc.lpSurface), desc.lPitch, width,
                     height);
     scratch->Unlock(nullptr);
     return writable;
@@ -137,7 +136,7 @@ IDirectDrawSurface7 *ReadTextureImage(const char *name, uint32_t &width, uint32_
     uint32_t fileSize = ReadImageFile(name);
     JpegRecord jpeg;
     JPEG_CORE_PROPERTIES &properties = jpeg.properties;
-    properties.JPGBytes = TheEngine.CacheBuffer2;
+    properties.JPGBytes = TheFileAccess.CacheBuffer2;
     properties.JPGSizeBytes = fileSize;
     if (fileSize == 0 || ijlRead(&properties, IJL_JBUFF_READPARAMS) < 0)
         return nullptr;
@@ -164,7 +163,7 @@ IDirectDrawSurface7 *ReadTextureImage(const char *name, uint32_t &width, uint32_
     properties.DIBPadBytes = rowBytes - imageWidth * 3;
     properties.DIBChannels = 3;
     properties.DIBColor = IJL_BGR;
-    properties.DIBBytes = TheEngine.CacheBuffer1;
+    properties.DIBBytes = TheFileAccess.CacheBuffer1;
     if (ijlRead(&properties, IJL_JBUFF_READWHOLEIMAGE) < 0)
         return nullptr;
     return CopyIntoScratch(scratch, rowBytes, imageWidth, imageHeight) ? scratch : nullptr;

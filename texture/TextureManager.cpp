@@ -1,14 +1,15 @@
 #include "texture/TextureManager.h"
 
+#include "base/FatalError.h"
+#include "display/DisplayState.h"
 #include "display/DriverRecord.h"
-#include "interface/Engine.h"
-#include "interface/FatalError.h"
 #include "texture/TextureImage.h"
 
 #include <cstdlib>
 #include <cstring>
 
 TextureManager TheTextureManager;
+BuiltInTextures TheBuiltInTextures;
 
 namespace {
 
@@ -36,7 +37,7 @@ void ResetMaterials()
 void ForgetTextures()
 {
     for (TextureEntry &entry : TheTextureManager.entries) {
-        if (entry.surface != nullptr && entry.surface != TheEngine.RenderTarget)
+        if (entry.surface != nullptr && entry.surface != TheDisplay.RenderTarget)
             entry.surface->Release();
         std::free(entry.name);
     }
@@ -56,7 +57,7 @@ void ReleaseScratchSurfaces()
 // made stays null, and images of its width then fail to load.
 void CreateScratchSurfaces()
 {
-    IDirectDraw7 *directDraw = TheEngine.DirectDraw;
+    IDirectDraw7 *directDraw = TheDisplay.DirectDraw;
     if (directDraw == nullptr)
         return;
     DDSURFACEDESC2 &desc = TheTextureManager.scratchDesc;
@@ -66,7 +67,7 @@ void CreateScratchSurfaces()
         desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
         desc.dwWidth = kScratchSides[i];
         desc.dwHeight = kScratchSides[i];
-        desc.ddpfPixelFormat = TheEngine.TextureFormat;
+        desc.ddpfPixelFormat = TheDisplay.TextureFormat;
         desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
         if (FAILED(directDraw->CreateSurface(&desc, &TheTextureManager.scratch[i], nullptr)))
             TheTextureManager.scratch[i] = nullptr;
@@ -108,21 +109,20 @@ int16_t LoadTextureEntry(const char *name, bool mipmaps)
         FatalError(name);
     }
 
-    Engine &engine = TheEngine;
     TextureEntry &entry = TheTextureManager.entries[index];
-    DWORD flags = mipmaps ? MipmapDoublingCount(engine.Driver->DeviceDesc.dwMinTextureWidth, imageWidth)
+    DWORD flags = mipmaps ? MipmapDoublingCount(TheDisplay.Driver->DeviceDesc.dwMinTextureWidth, imageWidth)
                           : D3DX_TEXTURE_NOMIPMAP;
     DWORD width = imageWidth, height = imageHeight;
     D3DX_SURFACEFORMAT format = D3DX_SF_X8R8G8B8;
-    if (FAILED(D3DXCreateTexture(engine.Device, &flags, &width, &height, &format, nullptr, &entry.surface, nullptr)))
+    if (FAILED(D3DXCreateTexture(TheDisplay.Device, &flags, &width, &height, &format, nullptr, &entry.surface, nullptr)))
         FatalError("D3DX: Can't Create Texture Surface");
     RECT source = {0, 0, static_cast<LONG>(imageWidth), static_cast<LONG>(imageHeight)};
-    if (FAILED(D3DXLoadTextureFromSurface(engine.Device, entry.surface, D3DX_DEFAULT, image, &source, nullptr,
-                                          CopyFilter(engine.Texturing))))
+    if (FAILED(D3DXLoadTextureFromSurface(TheDisplay.Device, entry.surface, D3DX_DEFAULT, image, &source, nullptr,
+                                          CopyFilter(TheDisplay.Texturing))))
         FatalError("D3DX: Can't Copy Surfaces");
 
     entry.used = 1;
-    entry.depth = engine.TextureFormat.dwRGBBitCount;
+    entry.depth = TheDisplay.TextureFormat.dwRGBBitCount;
     entry.width = width;
     entry.height = height;
     entry.name = strdup(name);
@@ -158,25 +158,17 @@ void InitTextures()
 
 void ResetTextures()
 {
-    Engine &engine = TheEngine;
-    engine.StageTexture0 = -1;
-    engine.CurrentMaterial = nullptr;
-    engine.StageTexture1 = -1;
     ReleaseScratchSurfaces();
     CreateScratchSurfaces();
     ForgetTextures();
     ResetMaterials();
-    // Without a device (while it is being made again) nothing is recorded as
-    // set, so the next surface drawn sets its material on the new device.
-    if (engine.Device != nullptr) {
-        engine.CurrentMaterial = WhiteMaterial();
-        engine.Device->SetMaterial(engine.CurrentMaterial);
-    }
+    if (TheDisplay.Device != nullptr)
+        TheDisplay.Device->SetMaterial(WhiteMaterial());
 }
 
 int16_t LoadTexture(const char *name)
 {
-    return LoadTextureEntry(name, TexturingMakesMipmaps(TheEngine.Texturing));
+    return LoadTextureEntry(name, TexturingMakesMipmaps(TheDisplay.Texturing));
 }
 
 int16_t LoadTextureNoMipmaps(const char *name)
@@ -189,12 +181,12 @@ void RegisterRenderTexture()
     int index = TakeFreeEntry();
     TextureEntry &entry = TheTextureManager.entries[index];
     entry.used = 1;
-    entry.surface = TheEngine.RenderTarget;
-    entry.depth = TheEngine.TextureFormat.dwRGBBitCount;
+    entry.surface = TheDisplay.RenderTarget;
+    entry.depth = TheDisplay.TextureFormat.dwRGBBitCount;
     entry.width = 512;
     entry.height = 512;
     entry.name = strdup("Render");
-    TheEngine.RenderTexture = static_cast<int16_t>(index);
+    TheBuiltInTextures.RenderTexture = static_cast<int16_t>(index);
 }
 
 D3DMATERIAL7 *AllocateMaterial(float r, float g, float b, float a)

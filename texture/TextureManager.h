@@ -47,12 +47,22 @@ struct TextureManager {
 
 extern TextureManager TheTextureManager;
 
+// The handles of the textures start-up registers: the lens flare image and
+// the render target as "Render". A reset of the tables does not register
+// them again, so they keep their handles.
+struct BuiltInTextures {
+    int16_t FlareTexture;
+    int16_t RenderTexture;
+};
+extern BuiltInTextures TheBuiltInTextures;
+
 // Starts D3DX, then resets the tables. Called once, after the device exists.
 void InitTextures();
 // Releases every texture (except the render target, which is only borrowed)
 // and the scratch surfaces, makes new scratch surfaces, and leaves the tables
 // holding nothing but materials 0 and 1. The white material is set on the
-// device, when there is one.
+// device, when there is one (the render caches learn it from
+// ResetRenderCaches).
 void ResetTextures();
 
 // The handle of the texture whose name begins with name, loading the JPEG
@@ -63,7 +73,7 @@ int16_t LoadTexture(const char *name);
 int16_t LoadTextureNoMipmaps(const char *name);
 
 // Puts the render target into the table as "Render" and keeps its handle in
-// TheEngine.RenderTexture.
+// TheBuiltInTextures.RenderTexture.
 void RegisterRenderTexture();
 
 // A new material with diffuse and ambient (r, g, b, a).

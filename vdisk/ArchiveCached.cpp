@@ -1,7 +1,7 @@
 #include "vdisk/ArchiveModes.h"
 
-#include "interface/Engine.h"
-#include "interface/FatalError.h"
+#include "base/FatalError.h"
+#include "vdisk/FileAccess.h"
 #include "vdisk/Inflater.h"
 
 #include <algorithm>
@@ -18,20 +18,20 @@ enum class CompressedOpen { Opened, Failed, BuffersBusy };
 
 uint8_t *CacheBufferMemory(int8_t buffer)
 {
-    return buffer == 1 ? TheEngine.CacheBuffer1 : TheEngine.CacheBuffer2;
+    return buffer == 1 ? TheFileAccess.CacheBuffer1 : TheFileAccess.CacheBuffer2;
 }
 
 uint32_t &BusyFlag(int8_t buffer)
 {
-    return buffer == 1 ? TheEngine.CacheBuffer1Busy : TheEngine.CacheBuffer2Busy;
+    return buffer == 1 ? TheFileAccess.CacheBuffer1Busy : TheFileAccess.CacheBuffer2Busy;
 }
 
 // 1 or 2 for the first caching buffer not in use, 0 when both are.
 int8_t FreeCacheBuffer()
 {
-    if (!TheEngine.CacheBuffer1Busy)
+    if (!TheFileAccess.CacheBuffer1Busy)
         return 1;
-    if (!TheEngine.CacheBuffer2Busy)
+    if (!TheFileAccess.CacheBuffer2Busy)
         return 2;
     return 0;
 }
@@ -45,7 +45,7 @@ void TakeCacheBuffer(int8_t buffer, DiskFile &file)
 // Reads length bytes at offset of the archive; false unless all arrived.
 bool ReadArchiveBytes(uint32_t offset, uint8_t *destination, uint32_t length)
 {
-    FILE *stream = TheEngine.VirtualDisk.stream;
+    FILE *stream = TheFileAccess.Disk.stream;
     return length > 0 && fseeko(stream, off_t(offset), SEEK_SET) == 0 &&
            std::fread(destination, 1, length, stream) == length;
 }
@@ -54,14 +54,14 @@ CompressedOpen OpenCompressed(const VirtualDiskEntry &entry, DiskFile &file)
 {
     if (entry.packedSize > kCacheBufferSize)
         FatalError("The Packed File Size Is Too Large To Be Cached While Loading");
-    if (!ReadArchiveBytes(entry.offset, TheEngine.StagingBuffer, entry.packedSize))
+    if (!ReadArchiveBytes(entry.offset, TheFileAccess.StagingBuffer, entry.packedSize))
         return CompressedOpen::Failed;
     const int8_t buffer = FreeCacheBuffer();
     if (buffer == 0)
         return CompressedOpen::BuffersBusy;
 
     uint32_t produced = 0;
-    if (!InflateZlibStream(TheEngine.StagingBuffer, entry.packedSize, CacheBufferMemory(buffer),
+    if (!InflateZlibStream(TheFileAccess.StagingBuffer, entry.packedSize, CacheBufferMemory(buffer),
                            kCacheBufferSize, produced))
         FatalError("Can't UnCompress File");
     if (produced != entry.unpackedSize)
@@ -101,7 +101,7 @@ size_t BytesLeft(const DiskFile &file)
 
 bool CachedOpen(const char *name, DiskFile &file)
 {
-    const VirtualDiskEntry *entries = TheEngine.VirtualDisk.entries;
+    const VirtualDiskEntry *entries = TheFileAccess.Disk.entries;
     // Every entry the name starts, in directory order: a compressed member
     // that finds both buffers in use gives way to the next match.
     for (int32_t index = FindDiskEntry(name); index >= 0;

@@ -1,6 +1,6 @@
 #include "vdisk/ArchiveModes.h"
+#include "vdisk/FileAccess.h"
 
-#include "interface/Engine.h"
 
 #include <algorithm>
 #include <sys/types.h>
@@ -29,7 +29,7 @@ bool DirectOpen(const char *name, DiskFile &file)
     const int32_t index = FindDiskEntry(name);
     if (index < 0)
         return false;
-    VirtualDiskEntry &entry = TheEngine.VirtualDisk.entries[index];
+    VirtualDiskEntry &entry = TheFileAccess.Disk.entries[index];
     file.entry = &entry;
     entry.position = 0;
     // A compressed member cannot be read in place.
@@ -42,7 +42,7 @@ size_t DirectRead(void *destination, size_t elementSize, size_t elementCount, Di
     if (entry == nullptr || elementSize == 0)
         return 0;
     const size_t count = size_t(std::min<uint64_t>(elementCount, BytesLeft(*entry) / elementSize));
-    FILE *stream = TheEngine.VirtualDisk.stream;
+    FILE *stream = TheFileAccess.Disk.stream;
     if (count == 0 || !SeekToPosition(stream, *entry))
         return 0;
     const size_t read = std::fread(destination, elementSize, count, stream);
@@ -53,7 +53,7 @@ size_t DirectRead(void *destination, size_t elementSize, size_t elementCount, Di
 char *DirectGets(char *buffer, int capacity, DiskFile &file)
 {
     VirtualDiskEntry *entry = file.entry;
-    FILE *stream = TheEngine.VirtualDisk.stream;
+    FILE *stream = TheFileAccess.Disk.stream;
     if (entry == nullptr || capacity < 2)
         return nullptr;
     const size_t room = size_t(std::min<uint64_t>(size_t(capacity) - 1, BytesLeft(*entry)));
@@ -85,7 +85,7 @@ char *DirectGets(char *buffer, int capacity, DiskFile &file)
 int DirectGetc(DiskFile &file)
 {
     VirtualDiskEntry *entry = file.entry;
-    FILE *stream = TheEngine.VirtualDisk.stream;
+    FILE *stream = TheFileAccess.Disk.stream;
     if (entry == nullptr || BytesLeft(*entry) == 0 || !SeekToPosition(stream, *entry))
         return -1;
     const int byte = std::fgetc(stream);

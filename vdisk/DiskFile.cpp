@@ -1,7 +1,7 @@
 #include "vdisk/DiskFile.h"
 
-#include "interface/Engine.h"
 #include "vdisk/ArchiveModes.h"
+#include "vdisk/FileAccess.h"
 
 #include <cstdint>
 
@@ -11,12 +11,12 @@ namespace {
 // while the archive is not open, or a mode the layer does not know.
 bool ModeUsable()
 {
-    switch (TheEngine.FileAccessMode) {
+    switch (TheFileAccess.Mode) {
     case PlainFiles:
         return true;
     case ArchiveDirect:
     case ArchiveCached:
-        return TheEngine.VirtualDisk.opened != 0;
+        return TheFileAccess.Disk.opened != 0;
     default:
         return false;
     }
@@ -56,7 +56,7 @@ bool DiskOpen(const char *name, const char *mode, DiskFile &file)
 {
     if (!ModeUsable())
         return false;
-    switch (TheEngine.FileAccessMode) {
+    switch (TheFileAccess.Mode) {
     case PlainFiles:
         file.stream = std::fopen(name, mode);
         return file.stream != nullptr;
@@ -71,7 +71,7 @@ size_t DiskRead(void *destination, size_t elementSize, size_t elementCount, Disk
 {
     if (!ModeUsable())
         return 0;
-    switch (TheEngine.FileAccessMode) {
+    switch (TheFileAccess.Mode) {
     case PlainFiles:
         return file.stream ? std::fread(destination, elementSize, elementCount, file.stream) : 0;
     case ArchiveDirect:
@@ -85,7 +85,7 @@ char *DiskGets(char *buffer, int capacity, DiskFile &file)
 {
     if (!ModeUsable())
         return nullptr;
-    switch (TheEngine.FileAccessMode) {
+    switch (TheFileAccess.Mode) {
     case PlainFiles:
         return file.stream ? std::fgets(buffer, capacity, file.stream) : nullptr;
     case ArchiveDirect:
@@ -99,7 +99,7 @@ int8_t DiskSeek(DiskFile &file, long offset, int origin)
 {
     if (!ModeUsable())
         return -1;
-    switch (TheEngine.FileAccessMode) {
+    switch (TheFileAccess.Mode) {
     case PlainFiles:
         if (file.stream == nullptr || origin < 0 || origin > 2)
             return -1;
@@ -120,7 +120,7 @@ int32_t DiskTell(DiskFile &file)
 {
     if (!ModeUsable())
         return -1;
-    switch (TheEngine.FileAccessMode) {
+    switch (TheFileAccess.Mode) {
     case PlainFiles:
         return file.stream ? int32_t(std::ftell(file.stream)) : -1;
     case ArchiveDirect:
@@ -134,7 +134,7 @@ int DiskGetc(DiskFile &file)
 {
     if (!ModeUsable())
         return -1;
-    switch (TheEngine.FileAccessMode) {
+    switch (TheFileAccess.Mode) {
     case PlainFiles:
         return file.stream ? std::fgetc(file.stream) : -1;
     case ArchiveDirect:
@@ -148,7 +148,7 @@ int DiskClose(DiskFile &file)
 {
     if (!ModeUsable())
         return 0;
-    switch (TheEngine.FileAccessMode) {
+    switch (TheFileAccess.Mode) {
     case PlainFiles: {
         if (file.stream == nullptr)
             return EOF;

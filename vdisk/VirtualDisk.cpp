@@ -1,6 +1,6 @@
 #include "vdisk/VirtualDisk.h"
+#include "vdisk/FileAccess.h"
 
-#include "interface/Engine.h"
 
 #include <bit>
 #include <cstdlib>
@@ -101,14 +101,14 @@ bool NameStartsWith(const VirtualDiskEntry &entry, const char *name, size_t leng
 
 } // namespace
 
-bool OpenVirtualDisk()
+bool OpenVirtualDisk(const char *fileName)
 {
-    const ConfigureVLDX7 *config = TheEngine.Config;
-    if (config == nullptr || config->ArchiveFileName == nullptr)
+    if (fileName == nullptr)
         return false;
 
     VirtualDisk disk{};
-    disk.stream = std::fopen(config->ArchiveFileName, "rb");
+    disk.fileName = fileName;
+    disk.stream = std::fopen(fileName, "rb");
     if (disk.stream == nullptr)
         return false;
     if (!ReadDirectory(disk)) {
@@ -117,13 +117,13 @@ bool OpenVirtualDisk()
         return false;
     }
     disk.opened = 1;
-    TheEngine.VirtualDisk = disk;
+    TheFileAccess.Disk = disk;
     return true;
 }
 
 bool CloseVirtualDisk()
 {
-    VirtualDisk &disk = TheEngine.VirtualDisk;
+    VirtualDisk &disk = TheFileAccess.Disk;
     if (disk.opened) {
         std::fclose(disk.stream);
         std::free(disk.entries);
@@ -136,7 +136,7 @@ bool CloseVirtualDisk()
 
 int32_t FindDiskEntryFrom(const char *name, uint32_t first)
 {
-    const VirtualDisk &disk = TheEngine.VirtualDisk;
+    const VirtualDisk &disk = TheFileAccess.Disk;
     if (!disk.opened || name == nullptr)
         return -1;
     const size_t length = std::strlen(name);

@@ -21,8 +21,9 @@ constexpr uint16_t kStorageCompressed = 1;
 constexpr uint32_t kVirtualDiskHeaderSize = 8;  // magic and dataLength
 constexpr uint32_t kMaxMemberNameLength = 43;   // the name field keeps its NUL
 
-// The open archive, a member of the Engine record.
+// The open archive, a member of the file access record (FileAccess.h).
 struct VirtualDisk {
+    const char *fileName;       // the archive's path as opened; the caller's string
     FILE *stream;               // every archive read goes through this stream
     VirtualDiskEntry *entries;  // entryCount entries, owned
     uint32_t entryCount;
@@ -30,8 +31,10 @@ struct VirtualDisk {
     uint8_t opened;             // set by a successful OpenVirtualDisk
 };
 
-// Opens the archive named by the host's ArchiveFileName and reads its directory.
-bool OpenVirtualDisk();
+// Opens the archive file and reads its directory; false for a null name, a
+// file that cannot be opened or a damaged directory (nothing stays open).
+// The name must stay valid while the archive is open.
+bool OpenVirtualDisk(const char *fileName);
 // Closes the archive stream, frees the directory and marks the archive closed
 // (a second call does nothing); always true.
 bool CloseVirtualDisk();

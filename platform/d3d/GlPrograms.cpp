@@ -1,6 +1,6 @@
 #include "platform/d3d/GlPrograms.h"
 
-#include "interface/FatalError.h"
+#include "base/FatalError.h"
 
 #include <cstdio>
 #include <string>

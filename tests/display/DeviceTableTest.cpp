@@ -1,7 +1,7 @@
 // The device table built from fake adapters: what is listed, how it is
 // named, every rejection rule, the capacities, and the two format searches.
 #include "display/DeviceTable.h"
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
 #include "support/EngineState.h"
 #include "support/FakeGraphics.h"
 
@@ -205,7 +205,7 @@ TEST(FormatSearch, TheFirstZBufferOfAtLeastTheWantedDepthIsTaken)
     DDPIXELFORMAT formats[] = {RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0), FakeDepthFormat(16),
                                FakeDepthFormat(32, 8), FakeDepthFormat(24), FakeDepthFormat(32)};
     auto search = [&](uint16_t depth) {
-        TheEngine.ZBufferDepth = depth;
+        TheDisplay.ZBufferDepth = depth;
         DDPIXELFORMAT found{};
         for (DDPIXELFORMAT &format : formats)
             if (EnumZBufferFormat(&format, &found) == D3DENUMRET_CANCEL)
@@ -223,7 +223,7 @@ TEST(FormatSearch, TheFirstZBufferOfAtLeastTheWantedDepthIsTaken)
 TEST(FormatSearch, TheTextureFormatMatchIgnoresTheAlphaMask)
 {
     EngineStateGuard engineState;
-    TheEngine.ChosenTextureFormat = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);
+    TheDisplay.ChosenTextureFormat = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);
     DDPIXELFORMAT withAlphaFlag = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u);
     DDPIXELFORMAT otherMasks = RgbPixelFormat(32, 0xFF, 0xFF00, 0xFF0000, 0);
     DDPIXELFORMAT onlyAlphaMaskDiffers = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF, 0);

@@ -1,16 +1,18 @@
 // Display start-up on fake drivers: where the choices come from, the objects
 // made, every start-up error the drivers can provoke, the warning when render
-// targets cannot be made, and the engine window.
+// targets cannot be made, and the engine window; and the display's part of
+// the engine's start-up, which starts the sound between the two.
 #include "display/DeviceTable.h"
 #include "display/Display.h"
+#include "display/DisplayState.h"
 #include "display/Settings.h"
 #include "display/SetupDialog.h"
-#include "interface/Engine.h"
+#include "interface/Lifecycle.h"
 #include "platform/sound/Bass.h"
 #include "platform/win/Window.h"
-#include "support/EngineState.h"
-#include "texture/EffectQuads.h"
+#include "render/EffectQuads.h"
 #include "support/DisplayFixture.h"
+#include "support/EngineState.h"
 #include "support/TextureEngine.h"
 
 #include <gmock/gmock.h>
@@ -33,6 +35,14 @@ protected:
     }
 };
 
+// The display alone: the choices, then the display in the chosen mode.
+StartupError StartDisplay()
+{
+    if (StartupError error = ChooseDisplayMode(); error != StartupError::None)
+        return error;
+    return CreateDisplay();
+}
+
 } // namespace
 
 TEST_F(StartDisplayTest, FirstRunAsksTheUserAndBringsUpTheChosenMode)
@@ -40,32 +50,33 @@ TEST_F(StartDisplayTest, FirstRunAsksTheUserAndBringsUpTheChosenMode)
     AnswerDialog([](DialogSession &session) { session.SelectItemData(kModeList, 1); }); // 800 x 600
     ASSERT_EQ(StartDisplay(), StartupError::None);
     EXPECT_EQ(dialogOpenings, 1);
-    EXPECT_EQ(TheEngine.Driver, &DeviceTable[0]);
-    EXPECT_EQ(TheEngine.Width, 800);
-    EXPECT_EQ(TheEngine.Height, 600);
-    EXPECT_EQ(TheEngine.BitsPerPixel, 32);
-    EXPECT_EQ(TheEngine.TextureDepth, 32);
-    EXPECT_EQ(TheEngine.ZBufferDepth, 32);
-    EXPECT_EQ(TheEngine.ZBufferFormat.dwZBufferBitDepth, 32u);
-    EXPECT_EQ(TheEngine.TextureFormat.dwSize, 32u);
-    EXPECT_EQ(TheEngine.TextureFormat.dwRBitMask, 0xFF0000u);
-    EXPECT_EQ(TheEngine.RenderToTextureSupported, 1u);
-    for (IDirectDrawSurface7 *surface : {TheEngine.PrimarySurface, TheEngine.BackBuffer, TheEngine.ZBuffer,
-                                         TheEngine.RenderTarget, TheEngine.RenderTarget2, TheEngine.RenderTargetZBuffer})
+    EXPECT_EQ(TheDisplay.Driver, &DeviceTable[0]);
+    EXPECT_EQ(TheDisplay.Width, 800);
+    EXPECT_EQ(TheDisplay.Height, 600);
+    EXPECT_EQ(TheDisplay.BitsPerPixel, 32);
+    EXPECT_EQ(TheDisplay.TextureDepth, 32);
+    EXPECT_EQ(TheDisplay.ZBufferDepth, 32);
+    EXPECT_EQ(TheDisplay.ZBufferFormat.dwZBufferBitDepth, 32u);
+    EXPECT_EQ(TheDisplay.TextureFormat.dwSize, 32u);
+    EXPECT_EQ(TheDisplay.TextureFormat.dwRBitMask, 0xFF0000u);
+    EXPECT_EQ(TheDisplay.RenderToTextureSupported, 1u);
+    for (IDirectDrawSurface7 *surface : {TheDisplay.PrimarySurface, TheDisplay.BackBuffer, TheDisplay.ZBuffer,
+                                         TheDisplay.RenderTarget, TheDisplay.RenderTarget2, TheDisplay.RenderTargetZBuffer})
         EXPECT_NE(surface, nullptr);
     EXPECT_EQ(graphics->device()->Viewport().dwWidth, 800u);
     EXPECT_EQ(graphics->device()->Viewport().dwHeight, 600u);
     EXPECT_EQ(graphics->device()->Viewport().dvMaxZ, 1.0f);
-    EXPECT_EQ(graphics->device()->Target(), TheEngine.BackBuffer);
-    EXPECT_EQ(graphics->log.calls().back(), Call::SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0));
+    EXPECT_EQ(graphics->device()->Target(), TheDisplay.BackBuffer);
+    EXPECT_EQ(graphics->log.calls().back(), Call::SetViewport(graphics->device()->Viewport()))
+        << "the device's first states are start-up's, after the display";
 
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
-    TheEngine.PrimarySurface->GetSurfaceDesc(&desc);
+    TheDisplay.PrimarySurface->GetSurfaceDesc(&desc);
     EXPECT_EQ(desc.dwBackBufferCount, 2u);
     EXPECT_EQ(desc.ddsCaps.dwCaps, 0x2218u);
     EXPECT_EQ(desc.ddsCaps.dwCaps2, DDSCAPS2_HINTANTIALIASING) << "every listed device can antialias";
-    TheEngine.RenderTarget->GetSurfaceDesc(&desc);
+    TheDisplay.RenderTarget->GetSurfaceDesc(&desc);
     EXPECT_EQ(desc.dwWidth, 512u);
     EXPECT_EQ(desc.ddsCaps.dwCaps, 0x7000u);
 
@@ -91,14 +102,14 @@ TEST_F(StartDisplayTest, SavedChoicesSkipTheDialog)
     SaveChoice(2);
     ForbidDialog();
     ASSERT_EQ(StartDisplay(), StartupError::None);
-    EXPECT_EQ(TheEngine.Width, 1024);
-    EXPECT_EQ(TheEngine.Texturing, 1);
-    EXPECT_EQ(TheEngine.ShowFps, 1);
-    EXPECT_EQ(TheEngine.AntialiasEnabled, 0u);
+    EXPECT_EQ(TheDisplay.Width, 1024);
+    EXPECT_EQ(TheDisplay.Texturing, 1);
+    EXPECT_EQ(TheDisplay.ShowFps, 1);
+    EXPECT_EQ(TheDisplay.AntialiasEnabled, 0u);
     EXPECT_EQ(DeviceTable[0].ChosenModeIndex, 2u);
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
-    TheEngine.PrimarySurface->GetSurfaceDesc(&desc);
+    TheDisplay.PrimarySurface->GetSurfaceDesc(&desc);
     EXPECT_EQ(desc.ddsCaps.dwCaps2, 0u) << "no antialiasing hint without the dialog";
     EXPECT_EQ(graphics->device()->RenderState(D3DRENDERSTATE_ANTIALIAS), static_cast<DWORD>(D3DANTIALIAS_NONE));
 }
@@ -174,8 +185,8 @@ TEST_F(StartDisplayTest, EachFailingStepGivesItsCode)
     for (const Case &c : cases) {
         UseDrivers({FakeDriver::Primary()});
         graphics->Fail(c.step, c.call);
-        TheEngine.ZBufferFormat = {};
-        TheEngine.TextureFormat = {};
+        TheDisplay.ZBufferFormat = {};
+        TheDisplay.TextureFormat = {};
         EXPECT_EQ(StartDisplay(), c.error) << static_cast<int>(c.error);
         BASS_Free();
     }
@@ -196,8 +207,8 @@ TEST_F(StartDisplayTest, TwentyFourBitDepthTakesTheFirstFormatOfAtLeastTwentyFou
     driver.devices[0].zBufferFormats = {FakeDepthFormat(16), FakeDepthFormat(32, 8), FakeDepthFormat(24)};
     UseDrivers({driver});
     ASSERT_EQ(StartDisplay(), StartupError::None);
-    EXPECT_EQ(TheEngine.ZBufferDepth, 24);
-    EXPECT_EQ(TheEngine.ZBufferFormat.dwStencilBitDepth, 8u);
+    EXPECT_EQ(TheDisplay.ZBufferDepth, 24);
+    EXPECT_EQ(TheDisplay.ZBufferFormat.dwStencilBitDepth, 8u);
 }
 
 TEST_F(StartDisplayTest, RenderTargetsThatCannotBeMadeGiveAWarningAndANormalStart)
@@ -216,8 +227,8 @@ TEST_F(StartDisplayTest, RenderTargetsThatCannotBeMadeGiveAWarningAndANormalStar
         EXPECT_THAT(shown, HasSubstr("ERROR!!!: Your 3d Card Doesn't Support Rendering To Texture!!!\nThe Demo Will "
                                      "Be Working But You Can't See All Effects On This 3d Card.\nSo Better Watch "
                                      "This Demo On Real 3d Card,\n Before Start To Talk About This Demo\n"));
-        EXPECT_EQ(TheEngine.RenderToTextureSupported, 0u);
-        EXPECT_NE(TheEngine.Device, nullptr);
+        EXPECT_EQ(TheDisplay.RenderToTextureSupported, 0u);
+        EXPECT_NE(TheDisplay.Device, nullptr);
         BASS_Free();
     }
 }
@@ -225,32 +236,32 @@ TEST_F(StartDisplayTest, RenderTargetsThatCannotBeMadeGiveAWarningAndANormalStar
 TEST_F(StartDisplayTest, TheSecondRenderTargetIsClearedToBlackOnceWhenMade)
 {
     ASSERT_EQ(StartDisplay(), StartupError::None);
-    const std::string trail = graphics->LabelOf(TheEngine.RenderTarget2);
+    const std::string trail = graphics->LabelOf(TheDisplay.RenderTarget2);
     EXPECT_THAT(graphics->log.Matching(trail + ".Lock"), ElementsAre(trail + ".Lock(all, 0x21)"))
         << "written whole, never read";
     EXPECT_EQ(graphics->log.Count(trail + ".Unlock()"), 1u);
-    EXPECT_EQ(graphics->log.Count(graphics->LabelOf(TheEngine.RenderTarget) + ".Lock"), 0u);
-    std::vector<uint8_t> bytes = SurfaceBytes(TheEngine.RenderTarget2);
+    EXPECT_EQ(graphics->log.Count(graphics->LabelOf(TheDisplay.RenderTarget) + ".Lock"), 0u);
+    std::vector<uint8_t> bytes = SurfaceBytes(TheDisplay.RenderTarget2);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<std::ptrdiff_t>(512 * 512 * 4));
     BASS_Free();
 
     UseDrivers({FakeDriver::Primary()});
     graphics->Fail(FakeStep::LockSurface);
     EXPECT_EQ(StartDisplay(), StartupError::None) << "a target that cannot be locked is left as it is";
-    EXPECT_EQ(TheEngine.RenderToTextureSupported, 1u);
+    EXPECT_EQ(TheDisplay.RenderToTextureSupported, 1u);
 }
 
 TEST_F(StartDisplayTest, AntialiasingTickedInTheDialogIsSwitchedOn)
 {
     AnswerDialog([](DialogSession &session) { session.Click(kAntialiasBox); });
-    ASSERT_EQ(StartDisplay(), StartupError::None);
+    StartDisplayAndSound();
     EXPECT_EQ(graphics->device()->RenderState(D3DRENDERSTATE_ANTIALIAS), static_cast<DWORD>(D3DANTIALIAS_SORTINDEPENDENT));
 }
 
 TEST_F(StartDisplayTest, EffectQuadsCoverTheScreenFromStartUp)
 {
-    ASSERT_EQ(StartDisplay(), StartupError::None);
-    const D3DTLVERTEX *quad = TheEngine.EffectVertices;
+    StartDisplayAndSound();
+    const D3DTLVERTEX *quad = EffectVertices;
     const float corners[4][2] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(quad[i].sx, corners[i % 4][0]);
@@ -267,11 +278,11 @@ TEST_F(StartDisplayTest, EffectQuadsCoverTheScreenFromStartUp)
 TEST(EffectQuads, TextureQuadsCoverARenderTargetAtAlpha127)
 {
     EngineStateGuard engineState;
-    std::memset(TheEngine.EffectVertices, 0, sizeof TheEngine.EffectVertices);
+    std::memset(EffectVertices, 0, sizeof EffectVertices);
     SetupTextureQuads();
     const float corners[4][2] = {{0, 0}, {512, 0}, {512, 512}, {0, 512}};
     for (int i = 0; i < 8; ++i) {
-        const D3DTLVERTEX &vertex = TheEngine.EffectVertices[i];
+        const D3DTLVERTEX &vertex = EffectVertices[i];
         EXPECT_EQ(vertex.sx, corners[i % 4][0]);
         EXPECT_EQ(vertex.sy, corners[i % 4][1]);
         EXPECT_EQ(vertex.sz, 0.5f);
@@ -288,13 +299,19 @@ TEST_F(StartDisplayTest, WindowIsShownAndTheCursorHiddenBeforeTheDisplayStarts)
     int cursor = ShowCursor(TRUE) - 1;
     ShowCursor(FALSE);
     ASSERT_EQ(StartDisplay(), StartupError::None);
-    EXPECT_TRUE(TheEngine.Window->visible);
+    EXPECT_TRUE(TheDisplay.Window->visible);
     EXPECT_EQ(ShowCursor(TRUE), cursor); // one step down, now undone
 }
 
-TEST_F(StartDisplayTest, TheSoundLibraryStartsOnTheChosenDevice)
+TEST_F(StartDisplayTest, TheDisplayAloneLeavesTheSoundLibraryStopped)
 {
     ASSERT_EQ(StartDisplay(), StartupError::None);
+    EXPECT_EQ(BASS_GetVolume(), 0xFFFFFFFFu) << "not started";
+}
+
+TEST_F(StartDisplayTest, StartUpStartsTheSoundLibraryOnTheChosenDevice)
+{
+    StartDisplayAndSound();
     EXPECT_LE(BASS_GetVolume(), 100u) << "started";
     EXPECT_EQ(ChosenSoundDevice, 0u);
 }
@@ -304,7 +321,7 @@ TEST_F(StartDisplayTest, ASoundLibraryThatDoesNotStartIsFatal)
     EXPECT_EXIT(
         {
             BASS_Init(0, 44100, 0, nullptr);
-            StartDisplay();
+            StartDisplayAndSound();
         },
         testing::ExitedWithCode(1), "Can't Init BASS");
 }
@@ -336,13 +353,13 @@ TEST(StartupErrorDeathTest, EachCodeEndsTheProcessWithItsMessage)
 
 TEST_F(StartDisplayTest, TheEngineWindowIsAHiddenPopupOfTheHostsSize)
 {
-    HWND window = TheEngine.Window;
+    HWND window = TheDisplay.Window;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->text, "VeltraDX");
     EXPECT_EQ(window->width, 640);
     EXPECT_EQ(window->height, 480);
     EXPECT_FALSE(window->visible);
-    EXPECT_STREQ(TheEngine.WindowClass.lpszClassName, "VeltraDirectXEngine");
-    EXPECT_EQ(TheEngine.WindowClass.style, CS_HREDRAW | CS_VREDRAW);
-    EXPECT_NE(TheEngine.WindowClass.hCursor, nullptr);
+    EXPECT_STREQ(TheDisplay.WindowClass.lpszClassName, "VeltraDirectXEngine");
+    EXPECT_EQ(TheDisplay.WindowClass.style, CS_HREDRAW | CS_VREDRAW);
+    EXPECT_NE(TheDisplay.WindowClass.hCursor, nullptr);
 }

@@ -1,7 +1,7 @@
 // The display settings kept per host application in the settings store.
 #include "display/DeviceTable.h"
+#include "display/DisplayState.h"
 #include "display/Settings.h"
-#include "interface/Engine.h"
 #include "platform/win/UserFiles.h"
 #include "platform/win/Win32.h"
 #include "support/EngineState.h"
@@ -36,14 +36,14 @@ protected:
     void SetUp() override
     {
         DeviceCount = 2;
-        TheEngine.ApplicationName = application;
-        TheEngine.Banner = banner;
-        TheEngine.Width = 640;
-        TheEngine.Height = 480;
-        TheEngine.BitsPerPixel = 32;
-        TheEngine.Texturing = 0;
-        TheEngine.ShowFps = 0;
-        TheEngine.PriorityClass = NORMAL_PRIORITY_CLASS;
+        TheDisplay.ApplicationName = application;
+        TheDisplay.Banner = banner;
+        TheDisplay.Width = 640;
+        TheDisplay.Height = 480;
+        TheDisplay.BitsPerPixel = 32;
+        TheDisplay.Texturing = 0;
+        TheDisplay.ShowFps = 0;
+        TheDisplay.PriorityClass = NORMAL_PRIORITY_CLASS;
     }
     void TearDown() override { DeviceCount = savedDeviceCount; }
 
@@ -248,15 +248,15 @@ TEST_F(Settings, EachApplicationKeepsItsOwnSettingsHoweverLongItsName)
     std::string otherName = longName + "b";
     std::strcpy(application, "Short");
     SaveSettings({800, 600, 32, 0, 0, 0, NORMAL_PRIORITY_CLASS, 0, 0, 0});
-    TheEngine.ApplicationName = longName.data();
+    TheDisplay.ApplicationName = longName.data();
     SaveSettings({1024, 768, 32, 0, 0, 0, NORMAL_PRIORITY_CLASS, 0, 0, 0});
-    TheEngine.ApplicationName = otherName.data();
+    TheDisplay.ApplicationName = otherName.data();
     DisplaySettings settings = SettingsFromEngine();
     EXPECT_FALSE(LoadSettings(settings));
-    TheEngine.ApplicationName = longName.data();
+    TheDisplay.ApplicationName = longName.data();
     EXPECT_TRUE(LoadSettings(settings));
     EXPECT_EQ(settings.width, 1024);
-    TheEngine.ApplicationName = application;
+    TheDisplay.ApplicationName = application;
     EXPECT_TRUE(LoadSettings(settings));
     EXPECT_EQ(settings.width, 800);
 }

@@ -1,9 +1,9 @@
 // The setup dialog, driven through the dialog service's test presenter as a
 // user would: preselection, texts, device change, OK and Cancel.
 #include "display/DeviceTable.h"
+#include "display/DisplayState.h"
 #include "display/Settings.h"
 #include "display/SetupDialog.h"
-#include "interface/Engine.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Window.h"
 #include "support/EngineState.h"
@@ -42,13 +42,13 @@ protected:
     {
         config.Title = title;
         config.ApplicationName = application;
-        TheEngine.Config = &config;
-        TheEngine.ApplicationName = application;
-        TheEngine.Banner = banner;
-        TheEngine.Width = 800;
-        TheEngine.Height = 600;
-        TheEngine.BitsPerPixel = 32;
-        TheEngine.Window = nullptr;
+        TheDisplay.Config = &config;
+        TheDisplay.ApplicationName = application;
+        TheDisplay.Banner = banner;
+        TheDisplay.Width = 800;
+        TheDisplay.Height = 600;
+        TheDisplay.BitsPerPixel = 32;
+        TheDisplay.Window = nullptr;
         Enumerate({FakeDriver::Primary()});
     }
 
@@ -104,7 +104,7 @@ TEST_F(SetupDialog, FirstRunPreselectsTheHardwareDeviceTheHostsModeAndTheLastFor
         EXPECT_TRUE(session.Enabled(kAnisotropicButton));
         EXPECT_EQ(session.Caption(), "Fake Demo");
     });
-    EXPECT_EQ(TheEngine.Driver, &DeviceTable[1]);
+    EXPECT_EQ(TheDisplay.Driver, &DeviceTable[1]);
 }
 
 TEST_F(SetupDialog, SavedChoicesArePreselectedExceptPrioritySoundAndAntialiasing)
@@ -139,9 +139,9 @@ TEST_F(SetupDialog, AnisotropyIsOfferedOnlyWhenEveryDeviceHasIt)
         EXPECT_FALSE(session.Click(kAnisotropicButton));
         EXPECT_FALSE(session.Enabled(kAntialiasBox));
     });
-    EXPECT_EQ(TheEngine.AnisotropyAvailable, 0u);
-    EXPECT_EQ(TheEngine.AntialiasAvailable, 0u);
-    EXPECT_EQ(TheEngine.Texturing, 0);
+    EXPECT_EQ(TheDisplay.AnisotropyAvailable, 0u);
+    EXPECT_EQ(TheDisplay.AntialiasAvailable, 0u);
+    EXPECT_EQ(TheDisplay.Texturing, 0);
 }
 
 TEST_F(SetupDialog, OnlyTheClassicModeSizesAreOffered)
@@ -155,7 +155,7 @@ TEST_F(SetupDialog, OnlyTheClassicModeSizesAreOffered)
                     ElementsAre("640 x 480 x 32 bpp", "1600 x 1200 x 32 bpp", "320 x 240 x 32 bpp"));
         EXPECT_EQ(session.Selection(kModeList), 0) << "no 800x600: the first offered mode is shown chosen";
     });
-    EXPECT_EQ(TheEngine.Width, 640);
+    EXPECT_EQ(TheDisplay.Width, 640);
 }
 
 TEST_F(SetupDialog, OkTakesAndSavesEveryChoice)
@@ -174,18 +174,18 @@ TEST_F(SetupDialog, OkTakesAndSavesEveryChoice)
         EXPECT_TRUE(session.Ended());
         EXPECT_EQ(session.Result(), 0);
     });
-    EXPECT_EQ(TheEngine.Driver, &DeviceTable[0]);
+    EXPECT_EQ(TheDisplay.Driver, &DeviceTable[0]);
     EXPECT_EQ(DeviceTable[0].ChosenModeIndex, 2u);
     EXPECT_EQ(DeviceTable[0].ChosenFormatIndex, 0u);
-    EXPECT_EQ(TheEngine.ChosenTextureFormat.dwRBitMask, 0xFF0000u);
-    EXPECT_EQ(TheEngine.Width, 1024);
-    EXPECT_EQ(TheEngine.Height, 768);
-    EXPECT_EQ(TheEngine.BitsPerPixel, 32);
-    EXPECT_EQ(TheEngine.TextureDepth, 32);
-    EXPECT_EQ(TheEngine.Texturing, 2);
-    EXPECT_EQ(TheEngine.ShowFps, 1);
-    EXPECT_EQ(TheEngine.AntialiasEnabled, 1u);
-    EXPECT_EQ(TheEngine.PriorityClass, HIGH_PRIORITY_CLASS);
+    EXPECT_EQ(TheDisplay.ChosenTextureFormat.dwRBitMask, 0xFF0000u);
+    EXPECT_EQ(TheDisplay.Width, 1024);
+    EXPECT_EQ(TheDisplay.Height, 768);
+    EXPECT_EQ(TheDisplay.BitsPerPixel, 32);
+    EXPECT_EQ(TheDisplay.TextureDepth, 32);
+    EXPECT_EQ(TheDisplay.Texturing, 2);
+    EXPECT_EQ(TheDisplay.ShowFps, 1);
+    EXPECT_EQ(TheDisplay.AntialiasEnabled, 1u);
+    EXPECT_EQ(TheDisplay.PriorityClass, HIGH_PRIORITY_CLASS);
     EXPECT_EQ(ChosenSoundDevice, 0u);
 
     DisplaySettings saved{};
@@ -218,8 +218,8 @@ TEST_F(SetupDialog, PickingAnotherDeviceListsThatDevicesModesAndFormats)
         EXPECT_EQ(session.Selection(kTextureFormatList), 1);
         session.SelectItemData(kModeList, 0);
     });
-    EXPECT_EQ(TheEngine.Driver, &DeviceTable[1]);
-    EXPECT_EQ(TheEngine.Width, 320);
+    EXPECT_EQ(TheDisplay.Driver, &DeviceTable[1]);
+    EXPECT_EQ(TheDisplay.Width, 320);
     EXPECT_EQ(DeviceTable[1].ChosenFormatIndex, 1u);
 }
 
@@ -239,7 +239,7 @@ TEST_F(SetupDialog, OkWithAnEmptyModeListWaitsAndEscapeDoesNothing)
         session.PressEnter();
         EXPECT_TRUE(session.Ended());
     });
-    EXPECT_EQ(TheEngine.Driver, &DeviceTable[1]);
+    EXPECT_EQ(TheDisplay.Driver, &DeviceTable[1]);
 }
 
 TEST_F(SetupDialog, ScriptSystemCaptionEndsWithALineBreak)
@@ -294,7 +294,7 @@ TEST_F(SetupDialog, AMissingListIsFatalWhenFilling)
         {kSoundList, DialogControlKind::DropDownList, "", 0, 65, 205, 100},
         {kTextureFormatList, DialogControlKind::DropDownList, "", 105, 115, 100, 100},
     };
-    RegisterDialogTemplate(TheEngine.ModuleInstance, 900, {"", 80, 80, 207, 168, controls, std::size(controls)});
-    EXPECT_EXIT(DialogBoxParamA(TheEngine.ModuleInstance, MAKEINTRESOURCEA(900), nullptr, SetupDialogProc, 0),
+    RegisterDialogTemplate(TheDisplay.ModuleInstance, 900, {"", 80, 80, 207, 168, controls, std::size(controls)});
+    EXPECT_EXIT(DialogBoxParamA(TheDisplay.ModuleInstance, MAKEINTRESOURCEA(900), nullptr, SetupDialogProc, 0),
                 testing::ExitedWithCode(1), "Can't Init DialogBox");
 }

@@ -1,6 +1,9 @@
+#include "display/DisplayState.h"
 #include "interface/Engine.h"
+#include "render/DeviceCaches.h"
 #include "support/EngineState.h"
 #include "vdisk/DiskFile.h"
+#include "vdisk/FileAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +26,7 @@ ConfigureVLDX7 MakeConfig(signed char fileAccessMode)
 
 class ConfigureEngineTest : public testing::Test {
 protected:
-    ~ConfigureEngineTest() override { std::free(TheEngine.CacheBuffer1); }
+    ~ConfigureEngineTest() override { std::free(TheFileAccess.CacheBuffer1); }
     EngineStateGuard guard_;
 };
 
@@ -31,12 +34,12 @@ protected:
 
 TEST(EngineRecord, IsZeroAtLoadExceptTheModuleInstance)
 {
-    EXPECT_EQ(TheEngine.Config, nullptr);
-    EXPECT_EQ(TheEngine.Device, nullptr);
-    EXPECT_EQ(TheEngine.InsideFrame, 0u);
+    EXPECT_EQ(TheDisplay.Config, nullptr);
+    EXPECT_EQ(TheDisplay.Device, nullptr);
+    EXPECT_EQ(TheDisplay.InsideFrame, 0u);
     EXPECT_EQ(EngineInitialised, 0);
     EXPECT_EQ(KeyCallback, nullptr);
-    EXPECT_NE(TheEngine.ModuleInstance, nullptr);
+    EXPECT_NE(TheDisplay.ModuleInstance, nullptr);
 }
 
 TEST_F(ConfigureEngineTest, CopiesTheRecordAndSeedsTheDepthsFromBitsPerPixel)
@@ -44,38 +47,38 @@ TEST_F(ConfigureEngineTest, CopiesTheRecordAndSeedsTheDepthsFromBitsPerPixel)
     ConfigureVLDX7 config = MakeConfig(2);
     config.BitsPerPixel = 24;
     ConfigureEngine(&config);
-    EXPECT_EQ(TheEngine.Config, &config);
-    EXPECT_EQ(TheEngine.ApplicationName, config.ApplicationName);
-    EXPECT_EQ(TheEngine.ShowCommand, 5);
-    EXPECT_EQ(TheEngine.Width, 640);
-    EXPECT_EQ(TheEngine.Height, 480);
-    EXPECT_EQ(TheEngine.BitsPerPixel, 24);
-    EXPECT_EQ(TheEngine.TextureDepth, 24);
-    EXPECT_EQ(TheEngine.ZBufferDepth, 24);
-    EXPECT_EQ(TheEngine.ShadeMode, 1);
-    EXPECT_EQ(TheEngine.FileAccessMode, ArchiveCached);
-    EXPECT_EQ(TheEngine.CacheBuffer1Busy, 0u);
-    EXPECT_EQ(TheEngine.CacheBuffer2Busy, 0u);
+    EXPECT_EQ(TheDisplay.Config, &config);
+    EXPECT_EQ(TheDisplay.ApplicationName, config.ApplicationName);
+    EXPECT_EQ(TheDisplay.ShowCommand, 5);
+    EXPECT_EQ(TheDisplay.Width, 640);
+    EXPECT_EQ(TheDisplay.Height, 480);
+    EXPECT_EQ(TheDisplay.BitsPerPixel, 24);
+    EXPECT_EQ(TheDisplay.TextureDepth, 24);
+    EXPECT_EQ(TheDisplay.ZBufferDepth, 24);
+    EXPECT_EQ(TheRenderCaches.ShadeMode, 1);
+    EXPECT_EQ(TheFileAccess.Mode, ArchiveCached);
+    EXPECT_EQ(TheFileAccess.CacheBuffer1Busy, 0u);
+    EXPECT_EQ(TheFileAccess.CacheBuffer2Busy, 0u);
 }
 
 TEST_F(ConfigureEngineTest, TheThreeCachingAreasLieBackToBackInOneBlock)
 {
     ConfigureVLDX7 config = MakeConfig(0);
     ConfigureEngine(&config);
-    ASSERT_NE(TheEngine.CacheBuffer1, nullptr);
-    EXPECT_EQ(TheEngine.StagingBuffer, TheEngine.CacheBuffer1 + 524288);
-    EXPECT_EQ(TheEngine.CacheBuffer2, TheEngine.StagingBuffer + 524288);
+    ASSERT_NE(TheFileAccess.CacheBuffer1, nullptr);
+    EXPECT_EQ(TheFileAccess.StagingBuffer, TheFileAccess.CacheBuffer1 + 524288);
+    EXPECT_EQ(TheFileAccess.CacheBuffer2, TheFileAccess.StagingBuffer + 524288);
     // The whole block is usable memory.
-    TheEngine.CacheBuffer1[0] = 1;
-    TheEngine.CacheBuffer2[524287] = 2;
+    TheFileAccess.CacheBuffer1[0] = 1;
+    TheFileAccess.CacheBuffer2[524287] = 2;
 }
 
 TEST_F(ConfigureEngineTest, FileAccessModeIsTheSignedByteOfTheRecord)
 {
     for (signed char mode : {0, 1, 2, -1}) {
         ConfigureVLDX7 config = MakeConfig(mode);
-        std::free(TheEngine.CacheBuffer1);
+        std::free(TheFileAccess.CacheBuffer1);
         ConfigureEngine(&config);
-        EXPECT_EQ(TheEngine.FileAccessMode, mode);
+        EXPECT_EQ(TheFileAccess.Mode, mode);
     }
 }

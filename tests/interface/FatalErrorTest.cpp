@@ -1,4 +1,4 @@
-#include "interface/FatalError.h"
+#include "base/FatalError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The frame bracket, clearing, presenting with surface restoring, and the
 // release of the display objects.
 #include "VeltraDX7.h"
-#include "interface/Engine.h"
-#include "interface/Frame.h"
+#include "display/DisplayState.h"
+#include "display/Frame.h"
 #include "support/EngineState.h"
 #include "support/FakeGraphics.h"
 
@@ -22,13 +22,13 @@ protected:
 
     void SetUp() override
     {
-        TheEngine.DirectDraw = display.directDraw;
-        TheEngine.Direct3D = display.direct3D;
-        TheEngine.PrimarySurface = display.primary;
-        TheEngine.BackBuffer = display.backBuffer;
-        TheEngine.ZBuffer = display.zBuffer;
-        TheEngine.Device = display.device;
-        TheEngine.InsideFrame = 0;
+        TheDisplay.DirectDraw = display.directDraw;
+        TheDisplay.Direct3D = display.direct3D;
+        TheDisplay.PrimarySurface = display.primary;
+        TheDisplay.BackBuffer = display.backBuffer;
+        TheDisplay.ZBuffer = display.zBuffer;
+        TheDisplay.Device = display.device;
+        TheDisplay.InsideFrame = 0;
     }
 
     std::string Label(const IUnknown *object) const { return graphics.LabelOf(object); }
@@ -39,10 +39,10 @@ protected:
 TEST_F(Frame, BracketBeginsAndEndsTheDeviceScene)
 {
     engine.BeginRendering();
-    EXPECT_EQ(TheEngine.InsideFrame, 1u);
+    EXPECT_EQ(TheDisplay.InsideFrame, 1u);
     EXPECT_TRUE(graphics.device()->InScene());
     engine.EndRendering();
-    EXPECT_EQ(TheEngine.InsideFrame, 0u);
+    EXPECT_EQ(TheDisplay.InsideFrame, 0u);
     EXPECT_THAT(graphics.log.calls(), ElementsAre(Call::BeginScene(), Call::EndScene()));
 }
 
@@ -98,9 +98,9 @@ TEST_F(Frame, ReleaseDisplayReleasesInOrderOnceAndForgets)
         if (call.find(".Release(") != std::string::npos)
             released.push_back(call.substr(0, call.find('.')));
     EXPECT_EQ(released, labels);
-    for (void *object : {static_cast<void *>(TheEngine.ZBuffer), static_cast<void *>(TheEngine.PrimarySurface),
-                         static_cast<void *>(TheEngine.BackBuffer), static_cast<void *>(TheEngine.Device),
-                         static_cast<void *>(TheEngine.Direct3D), static_cast<void *>(TheEngine.DirectDraw)})
+    for (void *object : {static_cast<void *>(TheDisplay.ZBuffer), static_cast<void *>(TheDisplay.PrimarySurface),
+                         static_cast<void *>(TheDisplay.BackBuffer), static_cast<void *>(TheDisplay.Device),
+                         static_cast<void *>(TheDisplay.Direct3D), static_cast<void *>(TheDisplay.DirectDraw)})
         EXPECT_EQ(object, nullptr);
     EXPECT_EQ(graphics.LiveObjects(), 0);
 }

@@ -1,6 +1,8 @@
 // The timer in scene frames and the frame-rate line.
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
+#include "display/FpsOverlay.h"
 #include "interface/Timer.h"
+#include "scene/CurrentScene.h"
 #include "scene/Scene.h"
 #include "support/EngineState.h"
 #include "support/FakeGraphics.h"
@@ -21,10 +23,10 @@ protected:
 
     void SetUp() override
     {
-        TheEngine.TimerBase = 0;
-        TheEngine.FramesPerMillisecond = 0.0f;
+        TheHostTimer.base = 0;
+        TheHostTimer.framesPerMillisecond = 0.0f;
         scene.framesPerSecond = 25.0f;
-        TheEngine.CurrentScene = &scene;
+        TheSceneSelection.CurrentScene = &scene;
     }
 };
 
@@ -38,7 +40,7 @@ TEST_F(Timer, ReadsZeroBeforeAnySetZeroTimer)
 TEST_F(Timer, CountsSceneFramesAtTheCurrentScenesRate)
 {
     SetZeroTimer();
-    EXPECT_EQ(TheEngine.TimerBase, 5000u);
+    EXPECT_EQ(TheHostTimer.base, 5000u);
     clock.Advance(2000);
     EXPECT_NEAR(GetTimer(), 50.0f, 1e-4f);
 }
@@ -48,7 +50,7 @@ TEST_F(Timer, ScaleIsOneOverTheRoundedFrameLength)
     scene.framesPerSecond = 30.0f;
     SetZeroTimer();
     float frameLength = 1000.0f / 30.0f;
-    EXPECT_EQ(TheEngine.FramesPerMillisecond, 1.0f / frameLength);
+    EXPECT_EQ(TheHostTimer.framesPerMillisecond, 1.0f / frameLength);
     scene.framesPerSecond = 60.0f; // a later scene change keeps the scale
     clock.Advance(1000);
     EXPECT_NEAR(GetTimer(), 30.0f, 1e-4f);
@@ -65,7 +67,7 @@ TEST_F(Timer, StaysRightAcrossAClockWrap)
 TEST(TimerDeathTest, SetZeroTimerWithoutASceneEndsTheProcess)
 {
     EngineStateGuard engineState;
-    TheEngine.CurrentScene = nullptr;
+    TheSceneSelection.CurrentScene = nullptr;
     EXPECT_EXIT(SetZeroTimer(), testing::ExitedWithCode(1), "No Scene Is Active - Call SetActive First");
 }
 
@@ -83,11 +85,11 @@ protected:
     void SetUp() override
     {
         TheFrameRateMeter = {};
-        TheEngine.BackBuffer = display.backBuffer;
-        TheEngine.ShowFps = 1;
-        TheEngine.Width = 640;
-        TheEngine.Height = 480;
-        TheEngine.BitsPerPixel = 32;
+        TheDisplay.BackBuffer = display.backBuffer;
+        TheDisplay.ShowFps = 1;
+        TheDisplay.Width = 640;
+        TheDisplay.Height = 480;
+        TheDisplay.BitsPerPixel = 32;
     }
 
     void TearDown() override { TheFrameRateMeter = savedMeter; }
@@ -150,7 +152,7 @@ TEST_F(FrameRateLine, EveryCallCountsAsAFrame)
 
 TEST_F(FrameRateLine, OffDrawsNothingAndCountsNothing)
 {
-    TheEngine.ShowFps = 0;
+    TheDisplay.ShowFps = 0;
     DrawFpsOverlay();
     EXPECT_TRUE(graphics.log.calls().empty());
     EXPECT_EQ(TheFrameRateMeter.frames, 0);
@@ -174,6 +176,6 @@ TEST_F(FrameRateLine, ABackBufferWithoutAContextGivesNoTextAndNoFailure)
     DrawFpsOverlay();
     EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(DrawScreenText(0, 0, "x"), DDERR_GENERIC);
-    TheEngine.BackBuffer = nullptr;
+    TheDisplay.BackBuffer = nullptr;
     EXPECT_EQ(DrawScreenText(0, 0, "x"), DD_OK);
 }

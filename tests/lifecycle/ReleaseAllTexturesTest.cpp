@@ -2,7 +2,8 @@
 // fake drivers.
 #include "TestHost.h"
 
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
+#include "render/DeviceCaches.h"
 #include "sprite/SpriteSystem.h"
 #include "support/FakeGraphics.h"
 #include "texture/TextureManager.h"
@@ -33,26 +34,26 @@ void DefineSprite()
     FakeGraphics graphics;
     host.Start();
     DefineSprite();
-    std::string oldDevice = graphics.LabelOf(TheEngine.Device);
-    std::string oldTargets[] = {graphics.LabelOf(TheEngine.RenderTarget), graphics.LabelOf(TheEngine.RenderTarget2),
-                                graphics.LabelOf(TheEngine.RenderTargetZBuffer)};
+    std::string oldDevice = graphics.LabelOf(TheDisplay.Device);
+    std::string oldTargets[] = {graphics.LabelOf(TheDisplay.RenderTarget), graphics.LabelOf(TheDisplay.RenderTarget2),
+                                graphics.LabelOf(TheDisplay.RenderTargetZBuffer)};
     graphics.log.Clear();
 
     Check(host.engine.ReleaseAllTextures() == 1, "returns 1");
     Check(Released(graphics, oldDevice), "the old device released");
     for (const std::string &target : oldTargets)
         Check(Released(graphics, target), "the old render target " + target + " released");
-    Check(graphics.LabelOf(TheEngine.Device) != oldDevice, "a new device");
-    Check(graphics.LabelOf(TheEngine.RenderTarget) != oldTargets[0], "a new render target");
+    Check(graphics.LabelOf(TheDisplay.Device) != oldDevice, "a new device");
+    Check(graphics.LabelOf(TheDisplay.RenderTarget) != oldTargets[0], "a new render target");
     Check(TheSpriteSystem.count == 0 && TheSpriteSystem.current == nullptr && TheSpriteSystem.sprites[0].quads == nullptr,
           "sprites cleared");
     Check(TheTextureManager.entries[1].used == 0 && TheTextureManager.entries[2].used == 0,
           "flare and Render are not registered again");
-    Check(TheEngine.StageTexture0 == -1, "no stage texture recorded");
+    Check(TheRenderCaches.StageTexture0 == -1, "no stage texture recorded");
     RecordingDevice &device = *graphics.device();
     Check(device.StageState(0, D3DTSS_ALPHAOP) == D3DTOP_BLENDDIFFUSEALPHA, "the recreated device's states");
-    Check(device.Viewport().dwWidth == TheEngine.Width, "the screen viewport");
-    Check(TheEngine.CurrentMaterial == nullptr, "no material recorded for the new device");
+    Check(device.Viewport().dwWidth == TheDisplay.Width, "the screen viewport");
+    Check(TheRenderCaches.CurrentMaterial == nullptr, "no material recorded for the new device");
     ScenarioPassed();
 }
 
@@ -70,9 +71,9 @@ void DefineSprite()
     FakeGraphics graphics;
     graphics.Fail(FakeStep::CreateRenderTarget, 1);
     host.Start();
-    Check(TheEngine.RenderToTextureSupported == 0, "started without render targets");
+    Check(TheDisplay.RenderToTextureSupported == 0, "started without render targets");
     host.engine.ReleaseAllTextures();
-    Check(TheEngine.Device != nullptr && TheEngine.RenderToTextureSupported == 0, "a device again, still no targets");
+    Check(TheDisplay.Device != nullptr && TheDisplay.RenderToTextureSupported == 0, "a device again, still no targets");
     ScenarioPassed();
 }
 

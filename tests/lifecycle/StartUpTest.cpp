@@ -6,6 +6,8 @@
 #include "TestHost.h"
 
 #include "display/DeviceTable.h"
+#include "display/DisplayState.h"
+#include "display/FpsOverlay.h"
 #include "display/SetupDialog.h"
 #include "interface/Engine.h"
 #include "interface/Timer.h"
@@ -17,6 +19,7 @@
 #include "support/ModuleWriter.h"
 #include "texture/TextureManager.h"
 #include "tools/vdisk/ArchiveWriter.h"
+#include "vdisk/FileAccess.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -37,16 +40,15 @@ std::vector<uint8_t> FileBytes(const std::string &path)
 void CheckEngineIsUp()
 {
     Check(EngineInitialised == 1, "EngineInitialised");
-    Check(TheEngine.InsideFrame == 0, "InsideFrame 0");
-    Check(std::strncmp(TheEngine.Banner, "VeltraDX7 v1.0, ", 16) == 0, "banner");
-    Check(std::strlen(TheEngine.Banner) <= 79, "banner of at most 79 characters");
-    Check(TheEngine.Textures == &TheTextureManager, "Textures");
-    Check(TheEngine.Sprites == &TheSpriteSystem && TheSpriteSystem.count == 0, "empty sprite table");
-    Check(TheEngine.FlareTexture == 1 && TheEngine.RenderTexture == 2, "flare.jpg is 1, Render is 2");
+    Check(TheDisplay.InsideFrame == 0, "InsideFrame 0");
+    Check(std::strncmp(TheDisplay.Banner, "VeltraDX7 v1.0, ", 16) == 0, "banner");
+    Check(std::strlen(TheDisplay.Banner) <= 79, "banner of at most 79 characters");
+    Check(TheSpriteSystem.count == 0, "empty sprite table");
+    Check(TheBuiltInTextures.FlareTexture == 1 && TheBuiltInTextures.RenderTexture == 2, "flare.jpg is 1, Render is 2");
     Check(std::strcmp(TheTextureManager.entries[1].name, "flare.jpg") == 0, "flare entry");
-    Check(TheEngine.Window != nullptr && TheEngine.Device != nullptr && TheEngine.BackBuffer != nullptr,
+    Check(TheDisplay.Window != nullptr && TheDisplay.Device != nullptr && TheDisplay.BackBuffer != nullptr,
           "window, device and back buffer");
-    Check(TheEngine.CacheBuffer1 != nullptr, "caching block");
+    Check(TheFileAccess.CacheBuffer1 != nullptr, "caching block");
     Check(std::strcmp(SoundDeviceNames[ChosenSoundDevice], "No sound") == 0, "the No sound device");
     Check(BASS_GetVolume() <= 100, "sound started");
 }
@@ -88,7 +90,7 @@ void CheckFrameRateLineIn(const std::string &png)
     host.Start();
     CheckEngineIsUp();
     Check(SavedSettings().size() == 10, "the first run's dialog saved its choices");
-    Check(TheEngine.Width == 640 && TheEngine.Height == 480, "the host's preferred mode");
+    Check(TheDisplay.Width == 640 && TheDisplay.Height == 480, "the host's preferred mode");
     CheckCursorShowsAndHides(host.engine);
     host.RunFrames(3);
 
@@ -101,12 +103,12 @@ void CheckFrameRateLineIn(const std::string &png)
     Check(HostEvents == std::vector<std::string>{"move 1 0x00140010 640x480", "left 1 0x00020001 640x480",
                                                  "right 2 0x01DF027F 640x480", "key 97", "key 27"},
           "callbacks");
-    Check(TheEngine.Device != nullptr, "still running");
+    Check(TheDisplay.Device != nullptr, "still running");
 
     host.Post(WM_CLOSE);
     Check(host.Pump(), "closing the window ends the host's loop");
-    Check(!IsWindow(TheEngine.Window), "window gone");
-    Check(TheEngine.Device == nullptr && TheEngine.PrimarySurface == nullptr && TheEngine.DirectDraw == nullptr,
+    Check(!IsWindow(TheDisplay.Window), "window gone");
+    Check(TheDisplay.Device == nullptr && TheDisplay.PrimarySurface == nullptr && TheDisplay.DirectDraw == nullptr,
           "display released");
     Check(BASS_GetVolume() == BASS_POSITION_ERROR, "sound library freed");
     ScenarioPassed();
@@ -120,7 +122,7 @@ void CheckFrameRateLineIn(const std::string &png)
         session.Click(kOkButton);
     });
     host.Start();
-    Check(TheEngine.ShowFps == 1, "Show FPS ticked");
+    Check(TheDisplay.ShowFps == 1, "Show FPS ticked");
     host.engine.BeginRendering();
     host.engine.ClearScreen(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
     DrawFpsOverlay(); // as the scene drawing ends every frame
@@ -142,22 +144,22 @@ void CheckFrameRateLineIn(const std::string &png)
     FakeGraphics graphics;
     host.Start();
     CheckEngineIsUp();
-    Check(TheEngine.VirtualDisk.opened == 1, "archive open");
+    Check(TheFileAccess.Disk.opened == 1, "archive open");
     host.engine.LoadMod("song");
     host.engine.PlayMod();
     Check(TheModPlayer.playing == 1, "module playing");
     host.engine.NewSprite("logo", 2);
     host.engine.AddIntoSprite(1, 0.0f, 0.0f, 0.5f, 0.5f, "flare");
 
-    std::vector<std::string> display = {graphics.LabelOf(TheEngine.ZBuffer), graphics.LabelOf(TheEngine.PrimarySurface),
-                                        graphics.LabelOf(TheEngine.Device), graphics.LabelOf(TheEngine.Direct3D),
-                                        graphics.LabelOf(TheEngine.DirectDraw)};
+    std::vector<std::string> display = {graphics.LabelOf(TheDisplay.ZBuffer), graphics.LabelOf(TheDisplay.PrimarySurface),
+                                        graphics.LabelOf(TheDisplay.Device), graphics.LabelOf(TheDisplay.Direct3D),
+                                        graphics.LabelOf(TheDisplay.DirectDraw)};
     graphics.log.Clear();
     host.Post(WM_CHAR, 27);
     Check(host.Pump(), "Escape without a key callback quits");
     Check(TheModPlayer.handle == 0 && TheModPlayer.playing == 0, "module stopped and freed");
     Check(BASS_GetVolume() == BASS_POSITION_ERROR, "sound library freed");
-    Check(TheEngine.VirtualDisk.opened == 0, "archive closed");
+    Check(TheFileAccess.Disk.opened == 0, "archive closed");
     Check(TheSpriteSystem.count == 0 && TheSpriteSystem.current == nullptr && TheSpriteSystem.sprites[0].quads == nullptr,
           "sprites freed");
     std::vector<std::string> released;
@@ -169,7 +171,7 @@ void CheckFrameRateLineIn(const std::string &png)
     host.Post(WM_CLOSE);
     Check(host.Pump(), "the window's closing quits again");
     Check(graphics.log.calls().size() == calls, "nothing released twice");
-    Check(!IsWindow(TheEngine.Window), "window gone");
+    Check(!IsWindow(TheDisplay.Window), "window gone");
     ScenarioPassed();
 }
 

@@ -1,5 +1,6 @@
 #include "TestHost.h"
 
+#include "display/DisplayState.h"
 #include "interface/Engine.h"
 #include "platform/win/Win32.h"
 
@@ -94,7 +95,7 @@ bool TestHost::Pump()
 
 void TestHost::Post(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    PostMessageA(TheEngine.Window, message, wParam, lParam);
+    PostMessageA(TheDisplay.Window, message, wParam, lParam);
 }
 
 void Check(bool condition, const std::string &what)

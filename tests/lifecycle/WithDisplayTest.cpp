@@ -5,9 +5,10 @@
 #include "TestHost.h"
 
 #include "display/DeviceTable.h"
+#include "display/DisplayState.h"
+#include "display/FpsOverlay.h"
 #include "display/Settings.h"
 #include "display/SetupDialog.h"
-#include "interface/Engine.h"
 #include "interface/Timer.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Window.h"
@@ -45,7 +46,7 @@ bool HasSaved(const std::string &line)
 
 void PushToEngineWindow(SDL_Event event)
 {
-    Uint32 id = SDL_GetWindowID(SdlWindowOf(TheEngine.Window));
+    Uint32 id = SDL_GetWindowID(SdlWindowOf(TheDisplay.Window));
     event.key.windowID = id; // the same place in every window event
     SDL_PushEvent(&event);
 }
@@ -102,7 +103,7 @@ void CheckFrameRateLine(const std::string &png, uint32_t width, uint32_t height)
     host.Start();
     Check(dialogFrames >= 7, "the setup dialog was shown");
     Check(HasSaved("Width=800") && HasSaved("Height=600") && HasSaved("Fps=1"), "the dialog's choices saved");
-    Check(SdlWindowOf(TheEngine.Window) != nullptr && TheEngine.Window->visible, "a shown engine window");
+    Check(SdlWindowOf(TheDisplay.Window) != nullptr && TheDisplay.Window->visible, "a shown engine window");
 
     host.engine.BeginRendering();
     host.engine.ClearScreen(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
@@ -117,15 +118,15 @@ void CheckFrameRateLine(const std::string &png, uint32_t width, uint32_t height)
     escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
     PushToEngineWindow(escape);
     Check(RunUntilQuit(host), "Escape ends the host's loop");
-    Check(TheEngine.Device == nullptr, "display released");
+    Check(TheDisplay.Device == nullptr, "display released");
     ScenarioPassed();
 }
 
 [[noreturn]] void SetupSwitchScenario(TestHost &host)
 {
     Check(!PlatformIsHeadless(), "a display");
-    TheEngine.ApplicationName = host.config.ApplicationName;
-    TheEngine.Banner = const_cast<char *>("earlier run");
+    TheDisplay.ApplicationName = host.config.ApplicationName;
+    TheDisplay.Banner = const_cast<char *>("earlier run");
     DeviceCount = 1;
     SaveSettings({1024, 768, 32, 0, 1, 1, NORMAL_PRIORITY_CLASS, 0, 0, 0});
     static char setup[] = "-setup";
@@ -141,15 +142,15 @@ void CheckFrameRateLine(const std::string &png, uint32_t width, uint32_t height)
     });
     host.Start();
     Check(dialogFrames >= 4, "the setup dialog was shown");
-    Check(TheEngine.ShowFps == 0 && HasSaved("Fps=0"), "the new choice saved and used");
-    Check(TheEngine.Width == 1024, "the saved mode preselected and taken");
+    Check(TheDisplay.ShowFps == 0 && HasSaved("Fps=0"), "the new choice saved and used");
+    Check(TheDisplay.Width == 1024, "the saved mode preselected and taken");
 
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     PushToEngineWindow(close);
     Check(RunUntilQuit(host), "closing the window ends the host's loop");
-    Check(!IsWindow(TheEngine.Window), "window destroyed");
+    Check(!IsWindow(TheDisplay.Window), "window destroyed");
     ScenarioPassed();
 }
 

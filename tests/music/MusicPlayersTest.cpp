@@ -2,6 +2,7 @@
 // device: volumes, positions, playing and stopping, loading from plain files
 // and in place from the archive, and every message.
 #include "MusicTestSupport.h"
+#include "vdisk/FileAccess.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_P(MusicFromTheArchive, ModulesAndStreamsPlayInPlaceFoundByTheBeginningOfThe
     Host().PlayMp3();
     AdvanceMilliseconds(500);
     EXPECT_EQ(Host().GetMp3Pos(), kMp3BytesPerSecond / 2);
-    EXPECT_EQ(TheEngine.CacheBuffer1Busy, 0u) << "the sound library reads the archive file itself";
+    EXPECT_EQ(TheFileAccess.CacheBuffer1Busy, 0u) << "the sound library reads the archive file itself";
 }
 
 TEST_P(MusicFromTheArchive, AMissingStreamIsQuietAndAMissingModuleEndsTheProcess)

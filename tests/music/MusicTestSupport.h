@@ -4,7 +4,6 @@
 #pragma once
 
 #include "VeltraDX7.h"
-#include "interface/Engine.h"
 #include "music/MusicPlayers.h"
 #include "sound/SoundTestSupport.h"
 #include "support/SceneFixtures.h"

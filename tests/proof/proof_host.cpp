@@ -19,7 +19,7 @@
 #include "ProofShow.h"
 #include "ResidentSize.h"
 
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
 #include "platform/win/Win32.h"
 #include "support/TempDir.h"
 
@@ -86,7 +86,7 @@ void PumpMessages()
 // Closes the engine window and takes messages until the engine's quit.
 void ShutDown()
 {
-    PostMessageA(TheEngine.Window, WM_CLOSE, 0, 0);
+    PostMessageA(TheDisplay.Window, WM_CLOSE, 0, 0);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0)) {
         TranslateMessage(&message);

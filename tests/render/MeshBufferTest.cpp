@@ -2,6 +2,8 @@
 // the load failing when the device cannot make one.
 #include "RenderFixtures.h"
 
+#include "display/DisplayState.h"
+#include "render/MeshBuffer.h"
 #include "scene/SceneLoader.h"
 #include "support/LwobWriter.h"
 #include "support/SceneScript.h"
@@ -68,12 +70,12 @@ TEST(MeshBufferDeathTest, LoadEndsWhenTheDeviceCannotMakeABuffer)
     FakeGraphics graphics;
     EngineStateGuard guard;
     FakeDisplay display = graphics.StartDisplay();
-    TheEngine.Direct3D = display.direct3D;
-    TheEngine.Device = display.device;
+    TheDisplay.Direct3D = display.direct3D;
+    TheDisplay.Device = display.device;
     graphics.Fail(FakeStep::CreateVertexBuffer);
     SceneData data(DataAccess::PlainFiles, {TextFile("scene.lws", SceneHeader() + ObjectBlock("cube.lwo") +
                                                                        CameraLookingForward()),
                                             {"cube.lwo", SquareObject()}});
     void *handle = nullptr;
-    EXPECT_EXIT(LoadScene(&handle, "scene.lws"), testing::ExitedWithCode(1), "Can't Create Vertex Buffer");
+    EXPECT_EXIT(LoadSceneForDrawing(&handle, "scene.lws"), testing::ExitedWithCode(1), "Can't Create Vertex Buffer");
 }

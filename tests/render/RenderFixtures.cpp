@@ -1,6 +1,8 @@
 #include "RenderFixtures.h"
 
-#include "interface/Frame.h"
+#include "display/DisplayState.h"
+#include "display/Frame.h"
+#include "render/DeviceCaches.h"
 #include "render/SceneUpdate.h"
 #include "support/LwobWriter.h"
 
@@ -9,15 +11,15 @@
 RecordedScene::RecordedScene(const std::string &sceneText, std::vector<DataFile> files)
 {
     display_ = graphics.StartDisplay(640, 480);
-    TheEngine.DirectDraw = display_.directDraw;
-    TheEngine.Direct3D = display_.direct3D;
-    TheEngine.Device = display_.device;
-    TheEngine.BackBuffer = display_.backBuffer;
-    TheEngine.Width = 640;
-    TheEngine.Height = 480;
-    TheEngine.ShowFps = 0;
-    TheEngine.ShadeMode = 1; // Gouraud, as the device's default states leave it
-    TheEngine.StageTexture0 = TheEngine.StageTexture1 = -1;
+    TheDisplay.DirectDraw = display_.directDraw;
+    TheDisplay.Direct3D = display_.direct3D;
+    TheDisplay.Device = display_.device;
+    TheDisplay.BackBuffer = display_.backBuffer;
+    TheDisplay.Width = 640;
+    TheDisplay.Height = 480;
+    TheDisplay.ShowFps = 0;
+    TheRenderCaches.ShadeMode = 1; // Gouraud, as the device's default states leave it
+    TheRenderCaches.StageTexture0 = TheRenderCaches.StageTexture1 = -1;
     files.push_back(TextFile("scene.lws", sceneText));
     data_ = std::make_unique<SceneData>(DataAccess::PlainFiles, files);
     scene = LoadCurrentScene();

@@ -4,7 +4,6 @@
 // record, the current directory and the texture tables are put back afterwards.
 #pragma once
 
-#include "interface/Engine.h"
 #include "scene/Scene.h"
 #include "support/EngineState.h"
 #include "support/FakeGraphics.h"

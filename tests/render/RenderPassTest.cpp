@@ -3,10 +3,13 @@
 // blended list and the whole-object visibility test.
 #include "RenderFixtures.h"
 
-#include "interface/Frame.h"
+#include "display/DisplayState.h"
+#include "display/Frame.h"
+#include "render/DeviceCaches.h"
 #include "render/RenderPass.h"
 #include "render/SceneUpdate.h"
 #include "render/SurfaceSwitches.h"
+#include "scene/CurrentScene.h"
 #include "support/LwobWriter.h"
 #include "support/SceneScript.h"
 #include "texture/TextureManager.h"
@@ -140,7 +143,7 @@ TEST(RenderPass, SurfacesWithoutMaterialAlwaysSetTheDefaultOne)
     RecordedScene recorded(SceneOf(ObjectBlock("a.lwo")), {{"a.lwo", SurfacesObject({0, 0})}});
     recorded.RenderFrameInBracket(0);
     EXPECT_EQ(recorded.graphics.log.Count("SetMaterial"), 2u);
-    EXPECT_EQ(TheEngine.CurrentMaterial, nullptr);
+    EXPECT_EQ(TheRenderCaches.CurrentMaterial, nullptr);
 }
 
 TEST(RenderPass, SecondTextureIsAddedOnStageOneAroundTheDraw)
@@ -168,14 +171,14 @@ TEST(RenderPass, SecondTextureIsAddedOnStageOneAroundTheDraw)
                             Call::SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE),
                             Call::SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE)));
     // The object's last surface left a texture on stage 1: it is taken off.
-    EXPECT_EQ(TheEngine.StageTexture1, 0);
+    EXPECT_EQ(TheRenderCaches.StageTexture1, 0);
     EXPECT_EQ(recorded.device().Texture(1), nullptr);
 }
 
 TEST(RenderPass, TextureMatrixOnStageZeroIsBracketedAroundItsDraw)
 {
     RecordedScene recorded(SceneOf(ObjectBlock("a.lwo")), {{"a.lwo", SurfacesObject({0})}});
-    TheEngine.ActiveSurface = &SurfaceOf(recorded, 1, 0);
+    TheSceneSelection.ActiveSurface = &SurfaceOf(recorded, 1, 0);
     UseTextureMatrixOn1stStage();
     TextureMatrixMove(0.5f, 0.0f);
     recorded.RenderFrameInBracket(0);
@@ -293,7 +296,7 @@ TEST(RenderPass, DrawsNothingOutsideTheFrameBracketOrWithoutCamera)
 TEST(RenderPass, FrameRateLineIsDrawnLastWhenAskedFor)
 {
     RecordedScene recorded(SceneOf(ObjectBlock("cube.lwo")), {{"cube.lwo", SquareObject()}});
-    TheEngine.ShowFps = 1;
+    TheDisplay.ShowFps = 1;
     recorded.RenderFrameInBracket(0);
     // The line comes after the pass's last state, just before the bracket closes.
     const std::vector<std::string> &calls = recorded.graphics.log.calls();

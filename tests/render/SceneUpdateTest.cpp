@@ -4,6 +4,7 @@
 #include "RenderFixtures.h"
 
 #include "render/SceneUpdate.h"
+#include "scene/CurrentScene.h"
 #include "support/LwobWriter.h"
 #include "support/SceneScript.h"
 
@@ -177,7 +178,7 @@ TEST(SceneUpdate, SetActiveSendsTheAmbientColour)
     SetActive(recorded.scene);
     EXPECT_EQ(recorded.graphics.log.Matching("SetRenderState"),
               std::vector<std::string>{Call::SetRenderState(D3DRENDERSTATE_AMBIENT, 0x7F4000)});
-    EXPECT_EQ(TheEngine.CurrentScene, recorded.scene);
+    EXPECT_EQ(TheSceneSelection.CurrentScene, recorded.scene);
 }
 
 TEST(SceneUpdate, MorphWritesTheBlendedVerticesIntoTheBuffer)

@@ -3,6 +3,7 @@
 #include "RenderFixtures.h"
 
 #include "render/SurfaceSwitches.h"
+#include "scene/CurrentScene.h"
 #include "support/LwobWriter.h"
 #include "support/SceneScript.h"
 
@@ -34,13 +35,13 @@ TEST_F(SurfaceSwitches, LastMatchInNodeAndSurfaceOrderBecomesActive)
 {
     char empty[] = "";
     SetActiveSurface("ship", "Metal");
-    EXPECT_EQ(TheEngine.ActiveSurface, &At(1, 1)); // "MetalDark" begins with "Metal" too
+    EXPECT_EQ(TheSceneSelection.ActiveSurface, &At(1, 1)); // "MetalDark" begins with "Metal" too
     SetActiveSurface(empty, "Metal");
-    EXPECT_EQ(TheEngine.ActiveSurface, &At(2, 1)); // an empty object name matches every object
+    EXPECT_EQ(TheSceneSelection.ActiveSurface, &At(2, 1)); // an empty object name matches every object
     SetActiveSurface("ship", "MetalD");
-    EXPECT_EQ(TheEngine.ActiveSurface, &At(1, 1));
+    EXPECT_EQ(TheSceneSelection.ActiveSurface, &At(1, 1));
     SetActiveSurface("boat", "Metal");
-    EXPECT_EQ(TheEngine.ActiveSurface, &At(1, 1)); // no match: unchanged
+    EXPECT_EQ(TheSceneSelection.ActiveSurface, &At(1, 1)); // no match: unchanged
 }
 
 TEST_F(SurfaceSwitches, FlagSwitchesChangeOnlyTheActiveSurface)
@@ -60,7 +61,7 @@ TEST_F(SurfaceSwitches, FlagSwitchesChangeOnlyTheActiveSurface)
 
 TEST_F(SurfaceSwitches, SwitchesWithoutActiveSurfaceDoNothing)
 {
-    TheEngine.ActiveSurface = nullptr;
+    TheSceneSelection.ActiveSurface = nullptr;
     OffLighting();
     TextureMatrixRotate(45);
     TextureMatrixMove(1, 1);
@@ -72,7 +73,7 @@ TEST_F(SurfaceSwitches, SwitchesWithoutActiveSurfaceDoNothing)
 TEST_F(SurfaceSwitches, RotationKeepsAnEarlierMoveAndAMoveDiscardsARotation)
 {
     SetActiveSurface("ship", "Metal");
-    Matrix4 &matrix = TheEngine.ActiveSurface->textureMatrix;
+    Matrix4 &matrix = TheSceneSelection.ActiveSurface->textureMatrix;
     TextureMatrixMove(0.5f, 0);
     TextureMatrixRotate(90);
     // (u, v, 1) with the move then the turn: the offset turned with it.

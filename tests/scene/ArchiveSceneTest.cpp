@@ -3,10 +3,10 @@
 #include "scene/ObjectLoader.h"
 #include "scene/SceneLoader.h"
 
-#include "interface/Engine.h"
 #include "support/LwobWriter.h"
 #include "support/SceneFixtures.h"
 #include "support/SceneScript.h"
+#include "vdisk/FileAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ TEST(ArchiveScene, ObjectsAreFoundByPrefixAndClosedAfterLoading)
         ObjectNode node;
         EXPECT_EQ(LoadObjectFile(node, "cube"), kObjectLoaded);
         EXPECT_EQ(node.polygonCount, 2);
-        EXPECT_EQ(TheEngine.CacheBuffer1Busy, 0u);
-        EXPECT_EQ(TheEngine.CacheBuffer2Busy, 0u);
+        EXPECT_EQ(TheFileAccess.CacheBuffer1Busy, 0u);
+        EXPECT_EQ(TheFileAccess.CacheBuffer2Busy, 0u);
 
         ObjectNode missing;
         EXPECT_EQ(LoadObjectFile(missing, "sphere.lwo"), kObjectNoFile);
@@ -55,8 +55,8 @@ TEST(ArchiveScene, FailedLoadsCloseTheirFiles)
     EXPECT_EQ(LoadObjectFile(tags, "tags.lwo"), kObjectUnknownChunk);
     ObjectNode cut;
     EXPECT_EQ(LoadObjectFile(cut, "cut.lwo"), kObjectReadError);
-    EXPECT_EQ(TheEngine.CacheBuffer1Busy, 0u);
-    EXPECT_EQ(TheEngine.CacheBuffer2Busy, 0u);
+    EXPECT_EQ(TheFileAccess.CacheBuffer1Busy, 0u);
+    EXPECT_EQ(TheFileAccess.CacheBuffer2Busy, 0u);
 }
 
 TEST(ArchiveScene, AChunkRunningPastTheMemberStopsAtItsEndNotInTheNextMember)

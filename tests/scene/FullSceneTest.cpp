@@ -4,9 +4,10 @@
 // and a morphing object.
 #include "scene/SceneLoader.h"
 
-#include "interface/Engine.h"
+#include "render/MeshBuffer.h"
 #include "support/LwobWriter.h"
 #include "support/SceneFixtures.h"
+#include "vdisk/FileAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -236,7 +237,7 @@ protected:
             std::vector<DataFile>{TextFile("scene.lws", WithLineEnds(kScene, crlf)), {"Base.lwo", Base()},
                                   {"Arm.lwo", Arm()}, {"Blob.lwo", Blob(1)}, {"BlobT.lwo", Blob(2)}},
             packing);
-        LoadScene(&handle_, "scene.lws");
+        LoadSceneForDrawing(&handle_, "scene.lws");
         scene_ = static_cast<Scene *>(handle_);
         for (SceneNode *node = scene_->firstNode; node != nullptr; node = node->next)
             nodes_.push_back(node);
@@ -282,8 +283,8 @@ TEST_P(FullScene, SceneWideValues)
 
 TEST_P(FullScene, FilesAreClosedAfterLoading)
 {
-    EXPECT_EQ(TheEngine.CacheBuffer1Busy, 0u);
-    EXPECT_EQ(TheEngine.CacheBuffer2Busy, 0u);
+    EXPECT_EQ(TheFileAccess.CacheBuffer1Busy, 0u);
+    EXPECT_EQ(TheFileAccess.CacheBuffer2Busy, 0u);
 }
 
 TEST_P(FullScene, ObjectsWithPivotsAndParents)

@@ -2,6 +2,7 @@
 #include "VeltraDX7.h"
 #include "scene/Scene.h"
 
+#include "scene/CurrentScene.h"
 #include "support/LwobWriter.h"
 #include "support/SceneFixtures.h"
 #include "support/SceneScript.h"
@@ -19,10 +20,10 @@ TEST(SceneInterface, LoadThenFreeLeavesTheHandleNull)
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(static_cast<Scene *>(handle)->firstNode->next->kind, SceneNodeKind::Object);
 
-    TheEngine.CurrentScene = static_cast<Scene *>(handle);
+    TheSceneSelection.CurrentScene = static_cast<Scene *>(handle);
     EXPECT_EQ(engine->FreeScene(&handle), 1);
     EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(TheEngine.CurrentScene, nullptr);
+    EXPECT_EQ(TheSceneSelection.CurrentScene, nullptr);
 }
 
 TEST(SceneInterface, FrameGettersReadTheCurrentScene)
@@ -32,7 +33,7 @@ TEST(SceneInterface, FrameGettersReadTheCurrentScene)
     scene.firstFrame = 1;
     scene.lastFrame = 60;
     scene.framesPerSecond = 25.0f;
-    TheEngine.CurrentScene = &scene;
+    TheSceneSelection.CurrentScene = &scene;
     VeltraDX7Interface *engine = GetVeltraDX7Interface(1);
     EXPECT_EQ(engine->GetFirstFrame(), 1ul);
     EXPECT_EQ(engine->GetFrames(), 60ul);

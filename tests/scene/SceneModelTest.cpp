@@ -128,11 +128,11 @@ TEST(SceneModel, FreedSceneStopsBeingCurrent)
 {
     EngineStateGuard guard;
     Scene *scene = BuildScene();
-    TheEngine.CurrentScene = scene;
-    TheEngine.ActiveSurface = &ObjectAt(*scene, 1).surfaces[1];
+    TheSceneSelection.CurrentScene = scene;
+    TheSceneSelection.ActiveSurface = &ObjectAt(*scene, 1).surfaces[1];
     FreeScene(scene);
-    EXPECT_EQ(TheEngine.CurrentScene, nullptr);
-    EXPECT_EQ(TheEngine.ActiveSurface, nullptr);
+    EXPECT_EQ(TheSceneSelection.CurrentScene, nullptr);
+    EXPECT_EQ(TheSceneSelection.ActiveSurface, nullptr);
 }
 
 TEST(SceneModel, FreeingAnotherSceneLeavesTheCurrentOneAlone)
@@ -140,11 +140,11 @@ TEST(SceneModel, FreeingAnotherSceneLeavesTheCurrentOneAlone)
     EngineStateGuard guard;
     Scene *current = BuildScene();
     Scene *other = BuildScene();
-    TheEngine.CurrentScene = current;
-    TheEngine.ActiveSurface = &ObjectAt(*current, 1).surfaces[0];
+    TheSceneSelection.CurrentScene = current;
+    TheSceneSelection.ActiveSurface = &ObjectAt(*current, 1).surfaces[0];
     FreeScene(other);
-    EXPECT_EQ(TheEngine.CurrentScene, current);
-    EXPECT_EQ(TheEngine.ActiveSurface, &ObjectAt(*current, 1).surfaces[0]);
+    EXPECT_EQ(TheSceneSelection.CurrentScene, current);
+    EXPECT_EQ(TheSceneSelection.ActiveSurface, &ObjectAt(*current, 1).surfaces[0]);
     FreeScene(current);
 }
 
@@ -160,7 +160,7 @@ TEST(CurrentScene, GettersReadTheCurrentScene)
     scene.firstFrame = 10;
     scene.lastFrame = 250;
     scene.framesPerSecond = 29.97f;
-    TheEngine.CurrentScene = &scene;
+    TheSceneSelection.CurrentScene = &scene;
     EXPECT_EQ(CurrentSceneFirstFrame(), 10u);
     EXPECT_EQ(CurrentSceneLastFrame(), 250u);
     EXPECT_EQ(CurrentSceneFramesPerSecond(), 29.97f);
@@ -172,7 +172,7 @@ TEST(CurrentScene, GettersReadTheCurrentScene)
 TEST(CurrentSceneDeathTest, GettersWithoutACurrentSceneEndTheProcess)
 {
     EngineStateGuard guard;
-    TheEngine.CurrentScene = nullptr;
+    TheSceneSelection.CurrentScene = nullptr;
     EXPECT_EXIT(CurrentSceneLastFrame(), testing::ExitedWithCode(1),
                 "Error: No Scene Is Active - Call SetActive First");
 }

@@ -3,8 +3,10 @@
 // manager.
 #include "SpriteTestSupport.h"
 
+#include "display/DisplayState.h"
 #include "sprite/SpriteDefinition.h"
 #include "support/MessagePatterns.h"
+#include "texture/TextureManager.h"
 
 #include <string>
 
@@ -101,8 +103,8 @@ TEST_F(SpriteDefinition, AQuadCoversItsRectangleAsFractionsOfTheScreen)
         uint16_t width, height;
     };
     for (Size size : {Size{640, 480}, Size{1024, 768}}) {
-        TheEngine.Width = size.width;
-        TheEngine.Height = size.height;
+        TheDisplay.Width = size.width;
+        TheDisplay.Height = size.height;
         NewSprite("quad", 2);
         AddIntoSprite(2, 0.25f, 0.5f, 0.75f, 1.0f, "a.jpg");
         const D3DTLVERTEX *v = TheSpriteSystem.current->quads[1].vertices;
@@ -137,8 +139,8 @@ TEST_F(SpriteDefinition, TexturesComeFromTheTextureManagerOnceByNameAndTheRender
     EXPECT_STREQ(TheTextureManager.entries[quads[0].texture].name, "a.jpg");
     EXPECT_STREQ(TheTextureManager.entries[quads[1].texture].name, "b.jpg");
     EXPECT_EQ(quads[2].texture, quads[0].texture) << "an image already loaded is shared by its name";
-    EXPECT_EQ(quads[3].texture, TheEngine.RenderTexture);
-    EXPECT_EQ(TheTextureManager.entries[quads[3].texture].surface, TheEngine.RenderTarget);
+    EXPECT_EQ(quads[3].texture, TheBuiltInTextures.RenderTexture);
+    EXPECT_EQ(TheTextureManager.entries[quads[3].texture].surface, TheDisplay.RenderTarget);
     EXPECT_EQ(quads[3].vertices[2].sx, 320.0f);
     EXPECT_EQ(quads[3].vertices[2].color, 0xFFFFFFFFu);
     int used = 0;

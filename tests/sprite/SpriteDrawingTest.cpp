@@ -3,7 +3,8 @@
 // alpha rules and the blend factor of the not-additive fades.
 #include "SpriteTestSupport.h"
 
-#include "interface/Frame.h"
+#include "display/Frame.h"
+#include "render/DeviceCaches.h"
 #include "sprite/SpriteDefinition.h"
 #include "sprite/SpriteDrawing.h"
 
@@ -145,7 +146,7 @@ TEST_F(SpriteDrawing, FadesSetTheAlphaOfEveryVertexAndDrawBlended)
             for (D3DTLVERTEX &vertex : TheSpriteSystem.current->quads[i].vertices)
                 vertex.color = 0x12FFFFFF;
         graphics.log.Clear();
-        TheEngine.StageTexture0 = -1;
+        TheRenderCaches.StageTexture0 = -1;
         c.fade(c.level);
         std::string what = std::string(c.name) + " " + std::to_string(c.level);
         if (!c.alpha) {
@@ -175,7 +176,7 @@ TEST_F(SpriteDrawing, NotAdditiveFadesKeepTheScreenAtOneMinusTheSourceAlphaForTh
     const std::string add = State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
     for (void (*fade)(float) : {SpriteFadeInNotAdditive, SpriteFadeOutNotAdditive}) {
         graphics.log.Clear();
-        TheEngine.StageTexture0 = -1;
+        TheRenderCaches.StageTexture0 = -1;
         fade(64);
         std::vector<std::string> expected = Blended(SpriteDraw());
         expected.insert(expected.begin(), keep);

@@ -3,7 +3,7 @@
 // the fades' alpha blends additively or not over what is on the screen.
 #include "SpriteTestSupport.h"
 
-#include "interface/Frame.h"
+#include "display/Frame.h"
 #include "sprite/SpriteDefinition.h"
 #include "sprite/SpriteDrawing.h"
 #include "support/HeadlessDevice.h"

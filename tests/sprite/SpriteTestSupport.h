@@ -2,7 +2,6 @@
 // device, with two small images to texture quads with.
 #pragma once
 
-#include "interface/Engine.h"
 #include "sprite/SpriteSystem.h"
 #include "support/JpegWriter.h"
 #include "support/ScreenEngine.h"

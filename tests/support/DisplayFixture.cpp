@@ -1,7 +1,8 @@
 #include "support/DisplayFixture.h"
 
 #include "display/Display.h"
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
+#include "interface/WindowProcedure.h"
 #include "platform/sound/Bass.h"
 
 void DisplayFixture::SetUp()
@@ -14,18 +15,18 @@ void DisplayFixture::SetUp()
     config.Width = 640;
     config.Height = 480;
     config.BitsPerPixel = 32;
-    TheEngine.Config = &config;
-    TheEngine.ApplicationName = application;
-    TheEngine.Banner = banner;
-    TheEngine.ShowCommand = config.ShowCommand;
-    TheEngine.Width = config.Width;
-    TheEngine.Height = config.Height;
-    TheEngine.BitsPerPixel = config.BitsPerPixel;
-    TheEngine.TextureDepth = config.BitsPerPixel;
-    TheEngine.ZBufferDepth = config.BitsPerPixel;
+    TheDisplay.Config = &config;
+    TheDisplay.ApplicationName = application;
+    TheDisplay.Banner = banner;
+    TheDisplay.ShowCommand = config.ShowCommand;
+    TheDisplay.Width = config.Width;
+    TheDisplay.Height = config.Height;
+    TheDisplay.BitsPerPixel = config.BitsPerPixel;
+    TheDisplay.TextureDepth = config.BitsPerPixel;
+    TheDisplay.ZBufferDepth = config.BitsPerPixel;
     UseDrivers({FakeDriver::Primary()});
     AnswerDialog();
-    CreateEngineWindow();
+    CreateEngineWindow(EngineWindowProcedure);
 }
 
 void DisplayFixture::TearDown()

@@ -1,8 +1,9 @@
 #include "support/PixelScene.h"
 
-#include "display/DefaultStates.h"
-#include "interface/Engine.h"
-#include "interface/Frame.h"
+#include "display/DisplayState.h"
+#include "display/Frame.h"
+#include "render/DefaultStates.h"
+#include "render/MeshBuffer.h"
 #include "render/SceneUpdate.h"
 #include "scene/SceneLoader.h"
 #include "support/JpegWriter.h"
@@ -23,7 +24,7 @@ void AddDefault(std::vector<DataFile> &files, const std::string &name, std::vect
 Scene *LoadCurrentScene()
 {
     void *handle = nullptr;
-    LoadScene(&handle, "scene.lws");
+    LoadSceneForDrawing(&handle, "scene.lws");
     auto *scene = static_cast<Scene *>(handle);
     SetActiveLD3D(scene);
     SetCamera(1);
@@ -33,18 +34,18 @@ Scene *LoadCurrentScene()
 PixelScene::PixelScene(const std::string &sceneText, std::vector<DataFile> files, int width, int height)
     : device(width, height)
 {
-    TheEngine.DirectDraw = device.directDraw;
-    TheEngine.Direct3D = device.direct3D;
-    TheEngine.Device = device.device;
-    TheEngine.BackBuffer = device.target;
-    TheEngine.Width = static_cast<uint16_t>(width);
-    TheEngine.Height = static_cast<uint16_t>(height);
-    TheEngine.ShowFps = 0;
+    TheDisplay.DirectDraw = device.directDraw;
+    TheDisplay.Direct3D = device.direct3D;
+    TheDisplay.Device = device.device;
+    TheDisplay.BackBuffer = device.target;
+    TheDisplay.Width = static_cast<uint16_t>(width);
+    TheDisplay.Height = static_cast<uint16_t>(height);
+    TheDisplay.ShowFps = 0;
     files.push_back(TextFile("scene.lws", sceneText));
     AddDefault(files, "flare.jpg", MakeJpeg(16, 16, JpegKind::Baseline, 255, 255, 255));
     textures_ = std::make_unique<TextureEngine>(device.directDraw, device.device, DataAccess::PlainFiles, files);
     SetDefaultStates();
-    TheEngine.FlareTexture = LoadTextureNoMipmaps("flare.jpg");
+    TheBuiltInTextures.FlareTexture = LoadTextureNoMipmaps("flare.jpg");
     scene = LoadCurrentScene();
     LoadTextures(scene);
 }

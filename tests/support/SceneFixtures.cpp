@@ -1,8 +1,10 @@
 #include "support/SceneFixtures.h"
 
+#include "display/DisplayState.h"
 #include "interface/Engine.h"
 #include "tools/vdisk/ArchiveWriter.h"
 #include "vdisk/DiskFile.h"
+#include "vdisk/FileAccess.h"
 #include "vdisk/VirtualDisk.h"
 
 #include <cstdio>
@@ -22,7 +24,7 @@ SceneData::SceneData(DataAccess access, const std::vector<DataFile> &files, Pack
     if (access == DataAccess::PlainFiles) {
         for (const DataFile &file : files)
             WriteFile(folder_.file(file.name), file.data);
-        TheEngine.FileAccessMode = PlainFiles;
+        TheFileAccess.Mode = PlainFiles;
     } else {
         OpenArchive(access, files, packing);
     }
@@ -33,13 +35,13 @@ SceneData::SceneData(DataAccess access, const std::vector<DataFile> &files, Pack
 
 void SceneData::StandInDisplay()
 {
-    if (TheEngine.Direct3D != nullptr)
+    if (TheDisplay.Direct3D != nullptr)
         return;
     graphics_ = std::make_unique<FakeGraphics>();
     FakeDisplay display = graphics_->StartDisplay(640, 480);
-    TheEngine.DirectDraw = display.directDraw;
-    TheEngine.Direct3D = display.direct3D;
-    TheEngine.Device = display.device;
+    TheDisplay.DirectDraw = display.directDraw;
+    TheDisplay.Direct3D = display.direct3D;
+    TheDisplay.Device = display.device;
 }
 
 void SceneData::OpenArchive(DataAccess access, const std::vector<DataFile> &files, Packing packing)
@@ -56,8 +58,8 @@ void SceneData::OpenArchive(DataAccess access, const std::vector<DataFile> &file
     config_.ArchiveFileName = archivePath_.data();
     config_.BitsPerPixel = 32;
     config_.FileAccessMode = static_cast<signed char>(access == DataAccess::ArchiveDirect ? ArchiveDirect : ArchiveCached);
-    ConfigureEngine(&config_);
-    if (!OpenVirtualDisk())
+    StartFileAccess(config_.FileAccessMode);
+    if (!OpenVirtualDisk(archivePath_.c_str()))
         throw std::runtime_error("cannot open " + archivePath_);
 }
 
@@ -65,7 +67,7 @@ SceneData::~SceneData()
 {
     if (!archivePath_.empty()) {
         CloseVirtualDisk();
-        std::free(TheEngine.CacheBuffer1);
+        std::free(TheFileAccess.CacheBuffer1);
     }
     if (chdir(previousDirectory_.c_str()) != 0)
         std::perror("cannot return to the previous directory");

@@ -1,36 +1,36 @@
 #include "support/ScreenEngine.h"
 
-#include "display/DefaultStates.h"
 #include "display/Display.h"
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
+#include "render/DefaultStates.h"
+#include "render/EffectQuads.h"
+#include "scene/CurrentScene.h"
 #include "sprite/SpriteSystem.h"
-#include "texture/EffectQuads.h"
 #include "texture/TextureManager.h"
 
 #include <stdexcept>
 
 ScreenEngine::ScreenEngine(const ScreenDevice &screen, const std::vector<DataFile> &files)
 {
-    Engine &engine = TheEngine;
-    engine.Width = static_cast<uint16_t>(screen.width);
-    engine.Height = static_cast<uint16_t>(screen.height);
-    engine.BitsPerPixel = 32;
-    engine.Direct3D = screen.direct3D;
-    engine.PrimarySurface = screen.primary;
-    engine.BackBuffer = screen.backBuffer;
-    engine.ZBufferFormat = screen.zBufferFormat;
-    engine.ShowFps = 0;
-    engine.AntialiasEnabled = 0;
-    engine.InsideFrame = 0;
-    engine.CurrentScene = nullptr;
-    engine.ActiveSurface = nullptr;
+    TheDisplay.Width = static_cast<uint16_t>(screen.width);
+    TheDisplay.Height = static_cast<uint16_t>(screen.height);
+    TheDisplay.BitsPerPixel = 32;
+    TheDisplay.Direct3D = screen.direct3D;
+    TheDisplay.PrimarySurface = screen.primary;
+    TheDisplay.BackBuffer = screen.backBuffer;
+    TheDisplay.ZBufferFormat = screen.zBufferFormat;
+    TheDisplay.ShowFps = 0;
+    TheDisplay.AntialiasEnabled = 0;
+    TheDisplay.InsideFrame = 0;
+    TheSceneSelection.CurrentScene = nullptr;
+    TheSceneSelection.ActiveSurface = nullptr;
     textures_ = std::make_unique<TextureEngine>(screen.directDraw, screen.device, DataAccess::PlainFiles, files);
     if (CreateRenderTargets() != StartupError::None)
         throw std::runtime_error("render targets not made");
-    targets_[0] = engine.RenderTargetZBuffer;
-    targets_[1] = engine.RenderTarget;
-    targets_[2] = engine.RenderTarget2;
-    engine.RenderToTextureSupported = 1;
+    targets_[0] = TheDisplay.RenderTargetZBuffer;
+    targets_[1] = TheDisplay.RenderTarget;
+    targets_[2] = TheDisplay.RenderTarget2;
+    TheDisplay.RenderToTextureSupported = 1;
     SetupScreenQuads();
     if (SetScreenViewport() != StartupError::None)
         throw std::runtime_error("viewport not set");
@@ -68,8 +68,8 @@ void FakeScreenTest::SetUp()
                                             Files());
     graphics.Label(display.backBuffer, "backbuffer");
     graphics.Label(display.primary, "primary");
-    graphics.Label(TheEngine.RenderTarget, "target");
-    graphics.Label(TheEngine.RenderTarget2, "trail");
+    graphics.Label(TheDisplay.RenderTarget, "target");
+    graphics.Label(TheDisplay.RenderTarget2, "trail");
     graphics.log.Clear();
 }
 

@@ -1,8 +1,9 @@
 #include "support/TextureEngine.h"
 
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
 #include "texture/TextureManager.h"
 #include "vdisk/DiskFile.h"
+#include "vdisk/FileAccess.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,24 +14,23 @@ TextureEngine::TextureEngine(IDirectDraw7 *directDraw, IDirect3DDevice7 *device,
                              const std::vector<DataFile> &files, Packing packing)
     : data_(access, files, packing)
 {
-    Engine &engine = TheEngine;
-    if (engine.CacheBuffer1 == nullptr) {
+    if (TheFileAccess.CacheBuffer1 == nullptr) {
         ownBlock_ = static_cast<uint8_t *>(std::malloc(kCachingBlockSize));
         if (ownBlock_ == nullptr)
             throw std::bad_alloc();
-        engine.CacheBuffer1 = ownBlock_;
-        engine.StagingBuffer = ownBlock_ + kCacheBufferSize;
-        engine.CacheBuffer2 = ownBlock_ + 2 * kCacheBufferSize;
+        TheFileAccess.CacheBuffer1 = ownBlock_;
+        TheFileAccess.StagingBuffer = ownBlock_ + kCacheBufferSize;
+        TheFileAccess.CacheBuffer2 = ownBlock_ + 2 * kCacheBufferSize;
     }
     if (FAILED(device->GetCaps(&driver.DeviceDesc)))
         throw std::runtime_error("GetCaps failed");
-    engine.DirectDraw = directDraw;
-    engine.Device = device;
-    engine.Driver = &driver;
-    engine.TextureFormat = TextureFormatX8R8G8B8();
-    engine.TextureDepth = 32;
-    engine.Texturing = 0;
-    engine.RenderTarget = nullptr;
+    TheDisplay.DirectDraw = directDraw;
+    TheDisplay.Device = device;
+    TheDisplay.Driver = &driver;
+    TheDisplay.TextureFormat = TextureFormatX8R8G8B8();
+    TheDisplay.TextureDepth = 32;
+    TheDisplay.Texturing = 0;
+    TheDisplay.RenderTarget = nullptr;
     InitTextures();
 }
 
@@ -38,8 +38,8 @@ TextureEngine::~TextureEngine()
 {
     // Without display objects the reset releases every texture and scratch
     // surface and makes no new ones.
-    TheEngine.DirectDraw = nullptr;
-    TheEngine.Device = nullptr;
+    TheDisplay.DirectDraw = nullptr;
+    TheDisplay.Device = nullptr;
     ResetTextures();
     std::memset(&TheTextureManager, 0, sizeof TheTextureManager);
     std::free(ownBlock_);

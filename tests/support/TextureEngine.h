@@ -6,6 +6,7 @@
 // released and the record, the tables and the current directory are put back.
 #pragma once
 
+#include "display/DisplayState.h"
 #include "display/DriverRecord.h"
 #include "support/SceneFixtures.h"
 
@@ -20,7 +21,7 @@ public:
     TextureEngine(const TextureEngine &) = delete;
     TextureEngine &operator=(const TextureEngine &) = delete;
 
-    // The chosen device as enumeration recorded it (TheEngine.Driver); its
+    // The chosen device as enumeration recorded it (TheDisplay.Driver); its
     // description is the device's own.
     DriverRecord driver{};
 

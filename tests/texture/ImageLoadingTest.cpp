@@ -1,9 +1,10 @@
 // Image loading: a JPEG from a plain file or from the archive (read in place
 // or, in cached mode, in place too), decoded into the scratch surface of its
 // width, with every message of its sources and the refusals of its sizes.
-#include "texture/TextureImage.h"
 #include "TextureTestSupport.h"
+#include "texture/TextureImage.h"
 #include "vdisk/DiskFile.h"
+#include "vdisk/FileAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +50,14 @@ std::string ModeName(const testing::TestParamInfo<DataAccess> &info)
 TEST_P(ImageLoadingInEveryMode, DecodesIntoTheScratchSurfaceOfItsWidthAndKeepsTheMode)
 {
     Start(GetParam(), {Jpeg("wood.jpg", 64, 32)});
-    int32_t mode = TheEngine.FileAccessMode;
+    int32_t mode = TheFileAccess.Mode;
     IDirectDrawSurface7 *surface = Read("wood.jpg");
     EXPECT_EQ(surface, Scratch(64));
     EXPECT_EQ(width_, 64u);
     EXPECT_EQ(height_, 32u);
-    EXPECT_EQ(TheEngine.FileAccessMode, mode);
-    EXPECT_EQ(TheEngine.CacheBuffer1Busy, 0u);
-    EXPECT_EQ(TheEngine.CacheBuffer2Busy, 0u);
+    EXPECT_EQ(TheFileAccess.Mode, mode);
+    EXPECT_EQ(TheFileAccess.CacheBuffer1Busy, 0u);
+    EXPECT_EQ(TheFileAccess.CacheBuffer2Busy, 0u);
 }
 
 TEST_P(ImageLoadingInEveryMode, AFileAsLargeAsTheFileBufferLoadsAndOneByteMoreIsRefused)
@@ -196,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ImageLoadingFromTheArchive,
 TEST_F(ImageLoading, AnUnknownAccessModeIsNoSource)
 {
     Start(DataAccess::ArchiveDirect, {Jpeg("stone.jpg")});
-    TheEngine.FileAccessMode = 3;
+    TheFileAccess.Mode = 3;
     EXPECT_EXIT(Read("stone.jpg"), testing::ExitedWithCode(1), "Error: You Did Not Define Any Source");
 }
 
@@ -209,7 +210,7 @@ TEST_F(ImageLoading, CachedModeRefusesWhileACachedFileIsOpenAndIsCachedAgainAfte
                 "Error: There're Some DisClosed Files Which Use Caching Buffors");
     DiskClose(scene);
     EXPECT_EQ(Read("stone.jpg"), Scratch(16));
-    EXPECT_EQ(TheEngine.FileAccessMode, ArchiveCached);
+    EXPECT_EQ(TheFileAccess.Mode, ArchiveCached);
 }
 
 TEST_F(ImageLoading, AScratchSurfaceThatCouldNotBeMadeOrLockedLoadsNothing)

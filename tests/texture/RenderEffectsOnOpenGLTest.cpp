@@ -3,11 +3,12 @@
 // effect is seen on its own: the plain copy against the same picture drawn
 // on the screen, the doubled images with and without a shift, the trail of
 // the blur, and the clear flags of rendering into the texture.
-#include "interface/Engine.h"
-#include "interface/Frame.h"
+#include "display/DisplayState.h"
+#include "display/Frame.h"
+#include "render/DeviceCaches.h"
+#include "render/RenderEffects.h"
 #include "support/HeadlessDevice.h"
 #include "support/ScreenEngine.h"
-#include "texture/RenderEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,8 @@ protected:
     // Untextured pre-transformed rectangles over the current target of that size.
     void DrawPatches(const Patch *patches, size_t count, float width, float height)
     {
-        TheEngine.Device->SetTexture(0, nullptr);
-        TheEngine.StageTexture0 = -1;
+        TheDisplay.Device->SetTexture(0, nullptr);
+        TheRenderCaches.StageTexture0 = -1;
         for (size_t i = 0; i < count; ++i) {
             const Patch &p = patches[i];
             D3DTLVERTEX quad[4] = {
@@ -51,7 +52,7 @@ protected:
                 {p.x2 * width, p.y2 * height, 0.5f, 1.0f, p.colour, 0, 0, 0},
                 {p.x1 * width, p.y2 * height, 0.5f, 1.0f, p.colour, 0, 0, 0},
             };
-            TheEngine.Device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, quad, 4, 0);
+            TheDisplay.Device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, quad, 4, 0);
         }
     }
 
@@ -60,11 +61,11 @@ protected:
     {
         RenderIntoTexture(0.0f, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
         D3DVIEWPORT7 square{0, 0, kSide, kSide, 0.0f, 1.0f};
-        TheEngine.Device->SetRenderTarget(TheEngine.RenderTarget, 0);
-        TheEngine.Device->SetViewport(&square);
+        TheDisplay.Device->SetRenderTarget(TheDisplay.RenderTarget, 0);
+        TheDisplay.Device->SetViewport(&square);
         DrawPatches(patches, count, kSide, kSide);
-        TheEngine.Device->SetRenderTarget(TheEngine.BackBuffer, 0);
-        TheEngine.Device->SetViewport(&TheEngine.Viewport);
+        TheDisplay.Device->SetRenderTarget(TheDisplay.BackBuffer, 0);
+        TheDisplay.Device->SetViewport(&TheDisplay.Viewport);
     }
 
     // A frame on a black screen; the pixels it leaves.
@@ -151,7 +152,7 @@ TEST_F(EffectsOnOpenGL, TheDoubledImageIsTheCopyWithoutAShiftAndTwoBlendedCopies
 {
     const double quadAlpha = 63.0 / 255.0;
     for (bool alongU : {true, false}) {
-        WriteSurface32(TheEngine.RenderTarget, SplitPicture(alongU, kRed, kBlue));
+        WriteSurface32(TheDisplay.RenderTarget, SplitPicture(alongU, kRed, kBlue));
         for (float shift : {0.0f, 100.0f}) {
             std::vector<uint32_t> pixels = Frame([&] {
                 alongU ? RenderTwoTexturesHorizontal(shift) : RenderTwoTexturesVertical(shift);
@@ -184,7 +185,7 @@ TEST_F(EffectsOnOpenGL, TheTrailStartsBlackAndFollowsTheBlendAlpha)
         << "the trail before any frame";
 
     auto blurred = [&](const std::vector<uint32_t> &picture, uint32_t alpha) {
-        WriteSurface32(TheEngine.RenderTarget, picture);
+        WriteSurface32(TheDisplay.RenderTarget, picture);
         return Frame([alpha] { RenderTwoTexturesWithBlur(alpha); });
     };
     blurred(SquareAt(0, kRed), 255);
@@ -220,9 +221,9 @@ TEST_F(EffectsOnOpenGL, RenderIntoTextureClearsTheTargetOnlyWhereTheFlagsSay)
         bool keepsPicture;
     };
     for (Case c : {Case{0, true}, Case{D3DCLEAR_ZBUFFER, true}, Case{D3DCLEAR_TARGET, false}}) {
-        WriteSurface32(TheEngine.RenderTarget, picture);
+        WriteSurface32(TheDisplay.RenderTarget, picture);
         RenderIntoTexture(0.0f, c.flags);
-        std::vector<uint32_t> target = ReadSurface32(TheEngine.RenderTarget);
+        std::vector<uint32_t> target = ReadSurface32(TheDisplay.RenderTarget);
         EXPECT_TRUE(ColorNear(target[100], c.keepsPicture ? kRed : kBlack, 0)) << c.flags;
         EXPECT_TRUE(ColorNear(target[400], c.keepsPicture ? kGreen : kBlack, 0)) << c.flags;
     }

@@ -3,8 +3,10 @@
 // directly shows, the camera is the screen's again afterwards, nothing is
 // drawn outside the frame bracket, and a moving object leaves a fading trail
 // with the blur.
-#include "interface/Engine.h"
-#include "interface/Frame.h"
+#include "display/DisplayState.h"
+#include "display/Frame.h"
+#include "render/MeshBuffer.h"
+#include "render/RenderEffects.h"
 #include "render/SceneUpdate.h"
 #include "scene/SceneLoader.h"
 #include "scene/Surface.h"
@@ -12,7 +14,6 @@
 #include "support/LwobWriter.h"
 #include "support/SceneScript.h"
 #include "support/ScreenEngine.h"
-#include "texture/RenderEffects.h"
 #include "texture/TextureManager.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ public:
                  WithScene(blocks, std::move(files)))
     {
         void *handle = nullptr;
-        LoadScene(&handle, "scene.lws");
+        LoadSceneForDrawing(&handle, "scene.lws");
         scene = static_cast<Scene *>(handle);
         SetActiveLD3D(scene);
         SetCamera(1);
@@ -145,14 +146,14 @@ TEST(RenderEffectsScene, OutsideTheFrameTheSceneIsUpdatedButNotDrawnIntoTheTextu
     SceneOnScreen screen(MovingObject("white.lwo", {PoseKey(0, 0, 0, 0)}) + SunAndCamera(10),
                          {{"white.lwo", Square(255, 255, 255)}});
     RenderIntoTexture(7.0f, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
-    std::vector<uint32_t> target = ReadSurface32(TheEngine.RenderTarget);
+    std::vector<uint32_t> target = ReadSurface32(TheDisplay.RenderTarget);
     EXPECT_TRUE(std::all_of(target.begin(), target.end(), [](uint32_t p) { return p == kBlack; }));
     EXPECT_EQ(screen.scene->currentFrame, 7.0f);
 
     BeginRendering();
     RenderIntoTexture(7.0f, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
     EndRendering();
-    target = ReadSurface32(TheEngine.RenderTarget);
+    target = ReadSurface32(TheDisplay.RenderTarget);
     EXPECT_TRUE(ColorNear(target[256 * 512 + 256], 0xFFFFFFFF, 1)) << "inside the frame it is drawn";
 }
 

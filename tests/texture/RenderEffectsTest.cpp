@@ -2,13 +2,16 @@
 // the target and viewport switches with their fatal failures, the calls of
 // each effect in order, the effect quads they draw, the stage cache they
 // leave behind, and that nothing happens without render targets.
-#include "interface/Engine.h"
-#include "interface/Frame.h"
+#include "display/DisplayState.h"
+#include "display/Frame.h"
+#include "render/DeviceCaches.h"
+#include "render/EffectQuads.h"
+#include "render/RenderEffects.h"
+#include "scene/CurrentScene.h"
 #include "scene/Surface.h"
 #include "support/MessagePatterns.h"
 #include "support/ScreenEngine.h"
-#include "texture/EffectQuads.h"
-#include "texture/RenderEffects.h"
+#include "texture/TextureManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -85,9 +88,9 @@ TEST_F(RenderEffects, RenderIntoTextureWithoutASceneSwitchesToTheTargetClearsAnd
         expected.insert(expected.end(), c.clear.begin(), c.clear.end());
         expected.insert(expected.end(), {Call::SetRenderTarget("backbuffer"), Viewport(640, 480)});
         EXPECT_THAT(Calls(), ElementsAreArray(expected)) << "flags " << c.flags;
-        EXPECT_EQ(TheEngine.Viewport.dwWidth, 640u);
-        EXPECT_EQ(TheEngine.Viewport.dwHeight, 480u);
-        EXPECT_EQ(graphics.device()->Target(), TheEngine.BackBuffer);
+        EXPECT_EQ(TheDisplay.Viewport.dwWidth, 640u);
+        EXPECT_EQ(TheDisplay.Viewport.dwHeight, 480u);
+        EXPECT_EQ(graphics.device()->Target(), TheDisplay.BackBuffer);
     }
 }
 
@@ -115,16 +118,16 @@ TEST_F(RenderEffectsDeathTest, FailedTargetAndViewportSwitchesOfRenderIntoTextur
 
 TEST_F(RenderEffects, RenderTextureDrawsQuadAWithTheTargetAndForgetsTheCachedStageTexture)
 {
-    TheEngine.StageTexture0 = 5;
+    TheRenderCaches.StageTexture0 = 5;
     RenderTexture();
     EXPECT_THAT(Calls(), ElementsAre()) << "outside the frame";
-    EXPECT_EQ(TheEngine.StageTexture0, 5);
+    EXPECT_EQ(TheRenderCaches.StageTexture0, 5);
 
     BeginRendering();
     graphics.log.Clear();
     RenderTexture();
     EXPECT_THAT(Calls(), ElementsAre(Call::SetTexture(0, "target"), kFan));
-    EXPECT_EQ(TheEngine.StageTexture0, -1);
+    EXPECT_EQ(TheRenderCaches.StageTexture0, -1);
     ASSERT_EQ(DrawnQuads().size(), 1u);
     EXPECT_TRUE(SameQuad(DrawnQuads()[0], ScreenQuad()));
     EndRendering();
@@ -142,7 +145,7 @@ TEST_F(RenderEffects, TwoTexturesLayAShiftedBlendedCopyOverAnOpaqueOne)
                    Case{RenderTwoTexturesVertical, &D3DTLVERTEX::tv, "vertical"}}) {
         for (float shift : {0.0f, 10.0f, -250.0f}) {
             graphics.log.Clear();
-            TheEngine.StageTexture0 = 3;
+            TheRenderCaches.StageTexture0 = 3;
             c.effect(shift);
             EXPECT_THAT(Calls(), ElementsAre(Call::SetTexture(0, "target"),
                                              State(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS), kFan,
@@ -152,7 +155,7 @@ TEST_F(RenderEffects, TwoTexturesLayAShiftedBlendedCopyOverAnOpaqueOne)
                                              State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE),
                                              State(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL)))
                 << c.name;
-            EXPECT_EQ(TheEngine.StageTexture0, -1);
+            EXPECT_EQ(TheRenderCaches.StageTexture0, -1);
             std::vector<std::array<D3DTLVERTEX, 4>> drawn = DrawnQuads();
             ASSERT_EQ(drawn.size(), 2u);
             const float offset = shift * 0.001f;
@@ -201,8 +204,8 @@ TEST_F(RenderEffects, TheBlurBlendsTheTargetIntoTheTrailAndShowsTheTrail)
             EXPECT_EQ(drawn[0][i].sy, corners[i][1]);
         }
         EXPECT_TRUE(SameQuad(drawn[1], ScreenQuad())) << "the trail over the whole screen";
-        EXPECT_EQ(TheEngine.StageTexture0, -1);
-        EXPECT_EQ(graphics.device()->Target(), TheEngine.BackBuffer);
+        EXPECT_EQ(TheRenderCaches.StageTexture0, -1);
+        EXPECT_EQ(graphics.device()->Target(), TheDisplay.BackBuffer);
     }
     EndRendering();
 }
@@ -233,7 +236,7 @@ TEST_F(LargeScreenEffectsDeathTest, TheBlurGoesOnWhenATargetSwitchFailsButNotWhe
 
 TEST_F(RenderEffects, WithoutRenderTargetsEveryEffectDoesNothing)
 {
-    TheEngine.RenderToTextureSupported = 0;
+    TheDisplay.RenderToTextureSupported = 0;
     BeginRendering();
     graphics.log.Clear();
     EXPECT_EQ(RenderIntoTexture(1.0f, 3), 1);
@@ -250,8 +253,8 @@ TEST_F(RenderEffects, TheActiveSurfaceCanShowTheRenderTarget)
     SetRenderingSurfAsATexture(); // no active surface: nothing
     Surface surface;
     surface.texture = 7;
-    TheEngine.ActiveSurface = &surface;
+    TheSceneSelection.ActiveSurface = &surface;
     SetRenderingSurfAsATexture();
-    EXPECT_EQ(surface.texture, TheEngine.RenderTexture);
+    EXPECT_EQ(surface.texture, TheBuiltInTextures.RenderTexture);
     EXPECT_THAT(Calls(), ElementsAre());
 }

@@ -4,6 +4,7 @@
 #include "TextureTestSupport.h"
 
 #include "VeltraDX7.h"
+#include "scene/CurrentScene.h"
 #include "scene/Scene.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ TEST_F(SceneTextures, StageTexturesGoToTheActiveSurface)
 {
     TestScene scene;
     Surface &surface = scene.AddObject({"Wood"}).surfaces[0];
-    TheEngine.ActiveSurface = &surface;
+    TheSceneSelection.ActiveSurface = &surface;
     Host().SetTextureFor1stStage(Text("metal.jpg"));
     EXPECT_EQ(surface.texture, 1);
     EXPECT_EQ(surface.hasMap2, 0);
@@ -120,7 +121,7 @@ TEST_F(SceneTextures, StageTexturesGoToTheActiveSurface)
 
 TEST_F(SceneTextures, WithoutAnActiveSurfaceStageTexturesDoNothing)
 {
-    TheEngine.ActiveSurface = nullptr;
+    TheSceneSelection.ActiveSurface = nullptr;
     Host().SetTextureFor1stStage(Text("missing.jpg")); // not even loaded
     Host().SetTextureFor2ndStage(Text("missing.jpg"));
     EXPECT_EQ(TheTextureManager.entries[1].used, 0u);
@@ -132,7 +133,7 @@ TEST_F(SceneTextures, EverySurfaceWhoseNameBeginsSoGetsTheFirstStageTexture)
     ObjectNode &first = scene.AddObject({"Metal", "Wood", "MetalDark"});
     ObjectNode &second = scene.AddObject({"Metallic"});
     first.surfaces[1].texture = 9;
-    TheEngine.CurrentScene = scene.scene;
+    TheSceneSelection.CurrentScene = scene.scene;
     Host().SetTextureForEverySurfaceAt1stStage(Text("Metal"), Text("metal.jpg"));
     EXPECT_EQ(first.surfaces[0].texture, 1);
     EXPECT_EQ(first.surfaces[1].texture, 9);
@@ -146,7 +147,7 @@ TEST_F(SceneTextures, EverySurfaceWhoseNameBeginsSoGetsTheFirstStageTexture)
 
 TEST_F(SceneTextures, WithoutACurrentSceneNoSurfaceGetsATexture)
 {
-    TheEngine.CurrentScene = nullptr;
+    TheSceneSelection.CurrentScene = nullptr;
     Host().SetTextureForEverySurfaceAt1stStage(Text(""), Text("missing.jpg"));
     EXPECT_EQ(TheTextureManager.entries[1].used, 0u);
 }

@@ -2,6 +2,9 @@
 // name, the limits of both tables, what each Texturing setting makes, and the
 // releases of a reset.
 #include "TextureTestSupport.h"
+#include "display/DisplayState.h"
+#include "render/DeviceCaches.h"
+#include "texture/TextureManager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -83,11 +86,11 @@ TEST_F(TextureManagerTest, AResetMakesTheScratchSurfacesAndTheTwoBuiltInMaterial
     EXPECT_TRUE(IsMaterial(TheTextureManager.materials[0].material, 0, 0, 0, 1, 1.0f));
     EXPECT_TRUE(IsMaterial(TheTextureManager.materials[1].material, 1, 1, 1, 1));
     EXPECT_EQ(MaterialsInUse(), 2);
-    EXPECT_EQ(TheEngine.CurrentMaterial, WhiteMaterial());
+    EXPECT_EQ(TheRenderCaches.CurrentMaterial, WhiteMaterial());
     EXPECT_EQ(WhiteMaterial(), &TheTextureManager.materials[1].material);
     EXPECT_THAT(graphics_.log.Matching("SetMaterial"), ElementsAre(Call::SetMaterial(*WhiteMaterial())));
-    EXPECT_EQ(TheEngine.StageTexture0, -1);
-    EXPECT_EQ(TheEngine.StageTexture1, -1);
+    EXPECT_EQ(TheRenderCaches.StageTexture0, -1);
+    EXPECT_EQ(TheRenderCaches.StageTexture1, -1);
     for (const TextureEntry &entry : TheTextureManager.entries)
         EXPECT_EQ(entry.used, 0u);
 }
@@ -96,10 +99,10 @@ TEST_F(TextureManagerTest, StartUpGivesTheFlareHandle1AndTheRenderTargetHandle2)
 {
     Start(DataAccess::PlainFiles, {Jpeg("flare.jpg", 128, 128)});
     IDirectDrawSurface7 *target = MakeRenderTarget();
-    TheEngine.RenderTarget = target;
+    TheDisplay.RenderTarget = target;
     EXPECT_EQ(LoadTextureNoMipmaps("flare.jpg"), 1);
     RegisterRenderTexture();
-    EXPECT_EQ(TheEngine.RenderTexture, 2);
+    EXPECT_EQ(TheBuiltInTextures.RenderTexture, 2);
     const TextureEntry &render = Entry(2);
     EXPECT_EQ(render.used, 1u);
     EXPECT_EQ(render.surface, target);
@@ -191,11 +194,11 @@ TEST_F(TextureManagerTest, TexturingDecidesMipmapsAndTheCopyFilter)
         SCOPED_TRACE(static_cast<int>(c.texturing));
         EXPECT_EQ(TexturingMakesMipmaps(c.texturing), c.mipmaps);
         EXPECT_EQ(CopyFilter(c.texturing), c.filter);
-        TheEngine.Texturing = c.texturing;
+        TheDisplay.Texturing = c.texturing;
         std::string name = "t" + std::to_string(c.texturing) + ".jpg";
         EXPECT_EQ(MipLevels(LoadTexture(name.c_str())), c.mipmaps ? 7u : 1u); // 64 down to 1
     }
-    TheEngine.Texturing = 0;
+    TheDisplay.Texturing = 0;
     EXPECT_EQ(MipLevels(LoadTextureNoMipmaps("flat.jpg")), 1u);
 }
 
@@ -215,9 +218,9 @@ TEST_F(TextureManagerTest, TheCopyFilterShowsWhenTheDeviceEnlargesAnImage)
             differing += bytes[x * 4 + 2] != bytes[(x + 1) * 4 + 2]; // red of texels 2k and 2k + 1
         return differing;
     };
-    TheEngine.Texturing = 1;
+    TheDisplay.Texturing = 1;
     EXPECT_EQ(neighboursDiffer(LoadTexture("ramp.jpg")), 0); // point: every texel doubled
-    TheEngine.Texturing = 2;
+    TheDisplay.Texturing = 2;
     EXPECT_GT(neighboursDiffer(LoadTexture("ramp2.jpg")), 8); // linear: in between
 }
 
@@ -257,12 +260,12 @@ TEST_F(TextureManagerTest, AResetReleasesWhatItForgetsButNotTheRenderTarget)
 {
     Start(DataAccess::PlainFiles, {Jpeg("a.jpg"), Jpeg("b.jpg", 32, 32)});
     IDirectDrawSurface7 *target = MakeRenderTarget();
-    TheEngine.RenderTarget = target;
+    TheDisplay.RenderTarget = target;
     std::vector<std::string> textures = {Label(Entry(LoadTexture("a.jpg")).surface),
                                          Label(Entry(LoadTexture("b.jpg")).surface)};
     RegisterRenderTexture();
-    TheEngine.StageTexture0 = 3;
-    TheEngine.StageTexture1 = 2;
+    TheRenderCaches.StageTexture0 = 3;
+    TheRenderCaches.StageTexture1 = 2;
     int live = graphics_.LiveObjects();
     graphics_.log.Clear();
 
@@ -273,8 +276,8 @@ TEST_F(TextureManagerTest, AResetReleasesWhatItForgetsButNotTheRenderTarget)
         EXPECT_EQ(graphics_.log.Count("system" + std::to_string(i) + ".Release() -> 0"), 1u) << i;
     EXPECT_EQ(graphics_.log.Count(Label(target)), 0u);
     EXPECT_EQ(graphics_.LiveObjects(), live - 2); // six scratch surfaces made again
-    EXPECT_EQ(TheEngine.StageTexture0, -1);
-    EXPECT_EQ(TheEngine.StageTexture1, -1);
+    EXPECT_EQ(TheRenderCaches.StageTexture0, -1);
+    EXPECT_EQ(TheRenderCaches.StageTexture1, -1);
     EXPECT_EQ(Entry(1).used, 0u);
     EXPECT_EQ(Entry(3).name, nullptr);
     EXPECT_EQ(LoadTexture("a.jpg"), 1);
@@ -285,9 +288,9 @@ TEST_F(TextureManagerTest, AResetWhileTheDeviceIsBeingMadeAgainRecordsNoMaterial
 {
     Start(DataAccess::PlainFiles);
     graphics_.log.Clear();
-    TheEngine.Device = nullptr;
+    TheDisplay.Device = nullptr;
     ResetTextures();
-    EXPECT_EQ(TheEngine.CurrentMaterial, nullptr);
+    EXPECT_EQ(TheRenderCaches.CurrentMaterial, nullptr);
     EXPECT_EQ(graphics_.log.Count("SetMaterial"), 0u);
     EXPECT_EQ(MaterialsInUse(), 2);
     EXPECT_EQ(graphics_.log.Count("ddraw1.CreateSurface(system"), 6u);

@@ -2,7 +2,6 @@
 // with image files under one access mode, and JPEG helpers.
 #pragma once
 
-#include "interface/Engine.h"
 #include "support/FakeGraphics.h"
 #include "support/JpegWriter.h"
 #include "support/MessagePatterns.h"

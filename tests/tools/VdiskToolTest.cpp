@@ -1,10 +1,12 @@
 // The vdisk program, run as a user runs it.
+#include "display/DisplayState.h"
 #include "interface/Engine.h"
 #include "support/EngineState.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "tools/vdisk/ArchiveWriter.h"
 #include "vdisk/DiskFile.h"
+#include "vdisk/FileAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +41,10 @@ protected:
     std::vector<std::pair<std::string, uint16_t>> Directory(const std::string &archive)
     {
         EngineStateGuard guard;
-        ConfigureVLDX7 config{};
-        config.ArchiveFileName = const_cast<char *>(archive.c_str());
-        TheEngine.Config = &config;
         std::vector<std::pair<std::string, uint16_t>> members;
-        if (OpenVirtualDisk()) {
-            for (uint32_t i = 0; i < TheEngine.VirtualDisk.entryCount; ++i) {
-                const VirtualDiskEntry &entry = TheEngine.VirtualDisk.entries[i];
+        if (OpenVirtualDisk(archive.c_str())) {
+            for (uint32_t i = 0; i < TheFileAccess.Disk.entryCount; ++i) {
+                const VirtualDiskEntry &entry = TheFileAccess.Disk.entries[i];
                 members.emplace_back(entry.name, entry.storage);
             }
         }
@@ -96,11 +95,8 @@ TEST_F(VdiskTool, PacksWithStorageChosenPerFileAndTheEngineReadsIt)
                                            {"cube.lwo", 1}}));
 
     EngineStateGuard guard;
-    ConfigureVLDX7 config{};
-    config.ArchiveFileName = const_cast<char *>(archive.c_str());
-    config.FileAccessMode = ArchiveCached;
-    ConfigureEngine(&config);
-    ASSERT_TRUE(OpenVirtualDisk());
+    StartFileAccess(ArchiveCached);
+    ASSERT_TRUE(OpenVirtualDisk(archive.c_str()));
     DiskFile file{};
     ASSERT_TRUE(DiskOpen("scene.lws", "rt", file));
     std::string read(file.size, '\0');
@@ -108,7 +104,7 @@ TEST_F(VdiskTool, PacksWithStorageChosenPerFileAndTheEngineReadsIt)
     EXPECT_EQ(read, SceneText());
     DiskClose(file);
     CloseVirtualDisk();
-    std::free(TheEngine.CacheBuffer1);
+    std::free(TheFileAccess.CacheBuffer1);
 }
 
 TEST_F(VdiskTool, StorageOptionsApplyToTheFilesAfterThem)

@@ -1,7 +1,7 @@
 // The scene viewer: its pieces (options, playback, the private folder, the
 // archive copy, the lettering) and the veltra-view program run headless on
 // folders and archives written here.
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
 #include "support/EngineState.h"
 #include "support/JpegWriter.h"
 #include "support/LwobWriter.h"
@@ -18,6 +18,7 @@
 #include "tools/view/Stage.h"
 #include "tools/view/ViewOptions.h"
 #include "vdisk/DiskFile.h"
+#include "vdisk/FileAccess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -252,12 +253,9 @@ TEST(ArchiveCopy, AddsMembersAfterTheArchivesOwn)
 
     // The engine's reader takes the copy and finds the added members in place.
     EngineStateGuard guard;
-    ConfigureVLDX7 config{};
-    config.ArchiveFileName = const_cast<char *>(copy.c_str());
-    TheEngine.Config = &config;
-    TheEngine.FileAccessMode = ArchiveDirect;
-    ASSERT_TRUE(OpenVirtualDisk());
-    EXPECT_EQ(TheEngine.VirtualDisk.entryCount, 5u);
+    TheFileAccess.Mode = ArchiveDirect;
+    ASSERT_TRUE(OpenVirtualDisk(copy.c_str()));
+    EXPECT_EQ(TheFileAccess.Disk.entryCount, 5u);
     DiskFile file{};
     ASSERT_TRUE(DiskOpen("vw_0.jpg", "rb", file));
     char text[8] = {};

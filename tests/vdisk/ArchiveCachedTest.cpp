@@ -1,4 +1,5 @@
 #include "ArchiveFixture.h"
+#include "vdisk/FileAccess.h"
 
 #include <cstring>
 #include <functional>
@@ -50,14 +51,14 @@ TEST_F(ArchiveCachedTest, TwoOpenFilesHoldOneBufferEach)
     ASSERT_TRUE(DiskOpen("cube", "rb", second_));
     EXPECT_EQ(first_.buffer, 1);
     EXPECT_EQ(second_.buffer, 2);
-    EXPECT_EQ(TheEngine.CacheBuffer1Busy, 1u);
-    EXPECT_EQ(TheEngine.CacheBuffer2Busy, 1u);
+    EXPECT_EQ(TheFileAccess.CacheBuffer1Busy, 1u);
+    EXPECT_EQ(TheFileAccess.CacheBuffer2Busy, 1u);
     EXPECT_EQ(Contents(first_), "LWSC scene");
     EXPECT_EQ(Contents(second_), "FORM cube");
 
     EXPECT_EQ(DiskClose(first_), 1);
     EXPECT_EQ(first_.buffer, 0);
-    EXPECT_EQ(TheEngine.CacheBuffer1Busy, 0u);
+    EXPECT_EQ(TheFileAccess.CacheBuffer1Busy, 0u);
     ASSERT_TRUE(DiskOpen("ball", "rb", third_));
     EXPECT_EQ(third_.buffer, 1);
     EXPECT_EQ(Contents(third_), "FORM ball");
@@ -72,7 +73,7 @@ TEST_F(ArchiveCachedTest, ClosingTwiceLeavesTheBufferOfTheNextFile)
     ASSERT_TRUE(DiskOpen("ball", "rb", second_));
     ASSERT_EQ(second_.buffer, 1);
     EXPECT_EQ(DiskClose(first_), 1);
-    EXPECT_EQ(TheEngine.CacheBuffer1Busy, 1u);
+    EXPECT_EQ(TheFileAccess.CacheBuffer1Busy, 1u);
 }
 
 TEST_F(ArchiveCachedDeathTest, AThirdStoredMemberFindsNoBuffer)
@@ -210,7 +211,7 @@ TEST_F(ArchiveCachedTest, AnEmptyStoredMemberDoesNotOpen)
 {
     ASSERT_TRUE(OpenArchive({{"empty.txt", {}, false}}));
     EXPECT_FALSE(DiskOpen("empty.txt", "rt", first_));
-    EXPECT_EQ(TheEngine.CacheBuffer1Busy, 0u);
+    EXPECT_EQ(TheFileAccess.CacheBuffer1Busy, 0u);
 }
 
 TEST_F(ArchiveCachedTest, AnEmptyCompressedMemberOpensWithNothingToRead)

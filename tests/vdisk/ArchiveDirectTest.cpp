@@ -1,4 +1,5 @@
 #include "ArchiveFixture.h"
+#include "vdisk/FileAccess.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST_F(ArchiveDirectTest, OpensOnlyStoredMembersThatExist)
     EXPECT_FALSE(DiskOpen("scene.lws", "rt", file_));
     EXPECT_FALSE(DiskOpen("missing.lwo", "rb", file_));
     EXPECT_TRUE(DiskOpen("cube", "rb", file_));
-    EXPECT_EQ(file_.entry, &TheEngine.VirtualDisk.entries[1]);
+    EXPECT_EQ(file_.entry, &TheFileAccess.Disk.entries[1]);
 }
 
 TEST_F(ArchiveDirectTest, TheFirstMatchIsTakenEvenWhenItIsCompressed)
@@ -106,8 +107,8 @@ TEST_F(ArchiveDirectTest, TheOpenEntryGivesTheSizeForAWholeMemberRead)
     const uint32_t size = file_.entry->unpackedSize;
     ASSERT_EQ(size, image.size());
     ASSERT_LE(size, kCacheBufferSize);
-    EXPECT_EQ(DiskRead(TheEngine.CacheBuffer2, size, 1, file_), 1u);
-    EXPECT_EQ(std::vector<uint8_t>(TheEngine.CacheBuffer2, TheEngine.CacheBuffer2 + size), image);
+    EXPECT_EQ(DiskRead(TheFileAccess.CacheBuffer2, size, 1, file_), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(TheFileAccess.CacheBuffer2, TheFileAccess.CacheBuffer2 + size), image);
     EXPECT_EQ(DiskClose(file_), 1);
 }
 

@@ -1,4 +1,5 @@
 #include "ArchiveFixture.h"
+#include "vdisk/FileAccess.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,27 +12,26 @@ ArchiveFixture::ArchiveFixture()
     config_.ApplicationName = const_cast<char *>("VirtualDiskTest");
     config_.ArchiveFileName = archivePath_.data();
     config_.BitsPerPixel = 32;
-    TheEngine.Config = &config_;
 }
 
 ArchiveFixture::~ArchiveFixture()
 {
     CloseVirtualDisk();
-    std::free(TheEngine.CacheBuffer1);
+    std::free(TheFileAccess.CacheBuffer1);
 }
 
 void ArchiveFixture::UseMode(int32_t mode)
 {
-    std::free(TheEngine.CacheBuffer1);
+    std::free(TheFileAccess.CacheBuffer1);
     config_.FileAccessMode = static_cast<signed char>(mode);
-    ConfigureEngine(&config_);
+    StartFileAccess(mode);
 }
 
 bool ArchiveFixture::OpenArchiveBytes(const std::vector<uint8_t> &bytes)
 {
     CloseVirtualDisk();
     WriteFile(archivePath_, bytes);
-    return OpenVirtualDisk();
+    return OpenVirtualDisk(config_.ArchiveFileName);
 }
 
 bool ArchiveFixture::OpenArchive(const std::vector<ArchiveMember> &members)

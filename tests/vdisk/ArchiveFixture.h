@@ -3,7 +3,6 @@
 // archives written into a temporary folder and opened as the engine does.
 #pragma once
 
-#include "interface/Engine.h"
 #include "support/EngineState.h"
 #include "support/TempDir.h"
 #include "tools/vdisk/ArchiveWriter.h"

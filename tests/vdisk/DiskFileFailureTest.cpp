@@ -1,4 +1,5 @@
 #include "ArchiveFixture.h"
+#include "vdisk/FileAccess.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_F(DiskFileFailureTest, AnUnknownModeFailsEverything)
     ASSERT_TRUE(OpenArchive({{"a.txt", Bytes("abc"), false}}));
     for (int32_t mode : {3, -1, 127}) {
         UseMode(ArchiveDirect);
-        TheEngine.FileAccessMode = mode;
+        TheFileAccess.Mode = mode;
         DiskFile file{};
         ExpectEveryOperationFails(file, "unknown mode");
     }

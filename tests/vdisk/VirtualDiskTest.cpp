@@ -1,4 +1,6 @@
 #include "ArchiveFixture.h"
+#include "display/DisplayState.h"
+#include "vdisk/FileAccess.h"
 
 #include <cstring>
 #include <functional>
@@ -22,7 +24,7 @@ TEST_F(VirtualDiskTest, OpensAnArchiveAndKeepsItsDirectory)
 {
     const std::vector<uint8_t> bytes = BuildArchive(ThreeMembers());
     ASSERT_TRUE(OpenArchiveBytes(bytes));
-    const VirtualDisk &disk = TheEngine.VirtualDisk;
+    const VirtualDisk &disk = TheFileAccess.Disk;
     EXPECT_EQ(disk.opened, 1);
     EXPECT_NE(disk.stream, nullptr);
     ASSERT_EQ(disk.entryCount, 3u);
@@ -62,8 +64,8 @@ TEST_F(VirtualDiskTest, ARequestLongerThanTheNameFieldFindsNothing)
 TEST_F(VirtualDiskTest, AnArchiveWithoutEntriesOpensAndFindsNothing)
 {
     ASSERT_TRUE(OpenArchive({}));
-    EXPECT_EQ(TheEngine.VirtualDisk.entryCount, 0u);
-    EXPECT_EQ(TheEngine.VirtualDisk.directoryOffset, 8);
+    EXPECT_EQ(TheFileAccess.Disk.entryCount, 0u);
+    EXPECT_EQ(TheFileAccess.Disk.directoryOffset, 8);
     EXPECT_EQ(FindDiskEntry(""), -1);
     EXPECT_EQ(FindDiskEntry("abc"), -1);
 }
@@ -79,7 +81,7 @@ TEST_F(VirtualDiskTest, TheDirectoryMayLieAnywhereAfterTheHeader)
     bytes.insert(bytes.end(), entry.begin(), entry.end());
     bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
     ASSERT_TRUE(OpenArchiveBytes(bytes));
-    EXPECT_EQ(TheEngine.VirtualDisk.directoryOffset, 8);
+    EXPECT_EQ(TheFileAccess.Disk.directoryOffset, 8);
     EXPECT_EQ(FindDiskEntry("late"), 0);
 }
 
@@ -118,8 +120,8 @@ TEST_F(VirtualDiskTest, RefusesMissingDamagedAndTruncatedArchives)
         std::vector<uint8_t> bytes = good;
         c.damage(bytes);
         EXPECT_FALSE(OpenArchiveBytes(bytes)) << c.what;
-        EXPECT_EQ(TheEngine.VirtualDisk.opened, 0) << c.what;
-        EXPECT_EQ(TheEngine.VirtualDisk.entries, nullptr) << c.what;
+        EXPECT_EQ(TheFileAccess.Disk.opened, 0) << c.what;
+        EXPECT_EQ(TheFileAccess.Disk.entries, nullptr) << c.what;
     }
 }
 
@@ -127,32 +129,27 @@ TEST_F(VirtualDiskTest, ACompressedMemberMayClaimMoreThanTheFileHolds)
 {
     // Only the stored bytes must lie inside the file.
     ASSERT_TRUE(OpenArchive({{"big.lws", std::vector<uint8_t>(100000, 'a'), true}}));
-    EXPECT_EQ(TheEngine.VirtualDisk.entries[0].unpackedSize, 100000u);
+    EXPECT_EQ(TheFileAccess.Disk.entries[0].unpackedSize, 100000u);
 }
 
 TEST_F(VirtualDiskTest, RefusesAMissingFileOrAMissingName)
 {
-    config_.ArchiveFileName = const_cast<char *>("/nonexistent/data.vdk");
-    EXPECT_FALSE(OpenVirtualDisk());
-    config_.ArchiveFileName = nullptr;
-    EXPECT_FALSE(OpenVirtualDisk());
-    TheEngine.Config = nullptr;
-    EXPECT_FALSE(OpenVirtualDisk());
-    EXPECT_EQ(TheEngine.VirtualDisk.opened, 0);
+    EXPECT_FALSE(OpenVirtualDisk("/nonexistent/data.vdk"));
+    EXPECT_FALSE(OpenVirtualDisk(nullptr));
+    EXPECT_EQ(TheFileAccess.Disk.opened, 0);
 }
 
 TEST_F(VirtualDiskTest, RefusesAFolder)
 {
-    config_.ArchiveFileName = const_cast<char *>(temp_.path().c_str());
-    EXPECT_FALSE(OpenVirtualDisk());
+    EXPECT_FALSE(OpenVirtualDisk(temp_.path().c_str()));
 }
 
 TEST_F(VirtualDiskTest, ClosingTwiceIsHarmlessAndLeavesNothingToFind)
 {
     ASSERT_TRUE(OpenArchive(ThreeMembers()));
     EXPECT_TRUE(CloseVirtualDisk());
-    EXPECT_EQ(TheEngine.VirtualDisk.opened, 0);
-    EXPECT_EQ(TheEngine.VirtualDisk.stream, nullptr);
+    EXPECT_EQ(TheFileAccess.Disk.opened, 0);
+    EXPECT_EQ(TheFileAccess.Disk.stream, nullptr);
     EXPECT_EQ(FindDiskEntry("abc"), -1);
     EXPECT_TRUE(CloseVirtualDisk());
 }

@@ -1,7 +1,7 @@
 // list and extract, reading the archive's directory with the engine's own
 // reader, so that the tool sees members exactly as the engine finds them.
-#include "interface/Engine.h"
 #include "tools/vdisk/Commands.h"
+#include "vdisk/FileAccess.h"
 #include "vdisk/VirtualDisk.h"
 
 #include <cerrno>
@@ -21,12 +21,7 @@ constexpr uint64_t kLargestInflateRatio = 1032;
 // Holds the engine's archive open for one command.
 class OpenArchive {
 public:
-    explicit OpenArchive(const std::string &path)
-    {
-        config_.ArchiveFileName = const_cast<char *>(path.c_str());
-        TheEngine.Config = &config_;
-        opened_ = OpenVirtualDisk();
-    }
+    explicit OpenArchive(const std::string &path) : opened_(OpenVirtualDisk(path.c_str())) {}
     ~OpenArchive() { CloseVirtualDisk(); }
     OpenArchive(const OpenArchive &) = delete;
     OpenArchive &operator=(const OpenArchive &) = delete;
@@ -34,13 +29,12 @@ public:
     bool opened() const { return opened_; }
     const VirtualDiskEntry &entry(uint32_t index) const
     {
-        return TheEngine.VirtualDisk.entries[index];
+        return TheFileAccess.Disk.entries[index];
     }
-    uint32_t count() const { return TheEngine.VirtualDisk.entryCount; }
+    uint32_t count() const { return TheFileAccess.Disk.entryCount; }
 
 private:
-    ConfigureVLDX7 config_{};
-    bool opened_ = false;
+    bool opened_;
 };
 
 bool ReportUnopened(const OpenArchive &archive, const std::string &path)
@@ -84,7 +78,7 @@ uint32_t StoredBytes(const VirtualDiskEntry &entry)
 
 bool ReadAt(uint32_t offset, std::vector<uint8_t> &bytes)
 {
-    FILE *stream = TheEngine.VirtualDisk.stream;
+    FILE *stream = TheFileAccess.Disk.stream;
     return fseeko(stream, off_t(offset), SEEK_SET) == 0 &&
            std::fread(bytes.data(), 1, bytes.size(), stream) == bytes.size();
 }

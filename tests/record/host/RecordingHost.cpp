@@ -9,7 +9,8 @@
 // It runs in a folder holding flare.jpg, as every host does.
 #include "VeltraDX7.h"
 
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
+#include "display/FpsOverlay.h"
 #include "interface/Timer.h"
 #include "platform/win/Window.h"
 
@@ -58,7 +59,7 @@ int main(int argc, char **argv)
     for (long frame = 0; frame < frames; ++frame) {
         DWORD now = timeGetTime() - start;
         engine->BeginRendering();
-        TheEngine.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, ColourAt(now), 1.0f, 0);
+        TheDisplay.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, ColourAt(now), 1.0f, 0);
         char text[96];
         std::snprintf(text, sizeof text, "frame %ld at %u ms: order %u row %u", frame, unsigned(now),
                       unsigned(engine->GetModOrder()), unsigned(engine->GetModRow()));

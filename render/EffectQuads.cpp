@@ -1,6 +1,8 @@
-#include "texture/EffectQuads.h"
+#include "render/EffectQuads.h"
 
-#include "interface/Engine.h"
+#include "display/DisplayState.h"
+
+D3DTLVERTEX EffectVertices[8];
 
 namespace {
 
@@ -22,15 +24,15 @@ void FillQuad(D3DTLVERTEX *quad, float width, float height, D3DCOLOR colour)
 
 void FillBothQuads(float width, float height, D3DCOLOR colour)
 {
-    FillQuad(&TheEngine.EffectVertices[0], width, height, colour);
-    FillQuad(&TheEngine.EffectVertices[4], width, height, colour);
+    FillQuad(&EffectVertices[0], width, height, colour);
+    FillQuad(&EffectVertices[4], width, height, colour);
 }
 
 } // namespace
 
 void SetupScreenQuads()
 {
-    FillBothQuads(static_cast<float>(TheEngine.Width), static_cast<float>(TheEngine.Height), 0x3FFFFFFF);
+    FillBothQuads(static_cast<float>(TheDisplay.Width), static_cast<float>(TheDisplay.Height), 0x3FFFFFFF);
 }
 
 void SetupTextureQuads()

@@ -1,18 +1,18 @@
-#include "display/DefaultStates.h"
+#include "render/DefaultStates.h"
 
+#include "display/DisplayState.h"
 #include "display/DriverRecord.h"
-#include "interface/Engine.h"
 
 namespace {
 
 void Render(D3DRENDERSTATETYPE state, DWORD value)
 {
-    TheEngine.Device->SetRenderState(state, value);
+    TheDisplay.Device->SetRenderState(state, value);
 }
 
 void Stage(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
 {
-    TheEngine.Device->SetTextureStageState(stage, state, value);
+    TheDisplay.Device->SetTextureStageState(stage, state, value);
 }
 
 void ColourStages()
@@ -47,7 +47,7 @@ void TextureCoordinateIndices()
 
 void FiltersForTexturing()
 {
-    switch (TheEngine.Texturing) {
+    switch (TheDisplay.Texturing) {
     case 0:
         Filters(D3DTFG_LINEAR, D3DTFN_LINEAR);
         MipFilters();
@@ -61,7 +61,7 @@ void FiltersForTexturing()
     case 3:
         Filters(D3DTFG_ANISOTROPIC, D3DTFN_ANISOTROPIC);
         for (DWORD stage = 0; stage < 2; ++stage)
-            Stage(stage, D3DTSS_MAXANISOTROPY, TheEngine.Driver->DeviceDesc.dwMaxAnisotropy);
+            Stage(stage, D3DTSS_MAXANISOTROPY, TheDisplay.Driver->DeviceDesc.dwMaxAnisotropy);
         MipFilters();
         break;
     default:
@@ -88,7 +88,7 @@ void SetDefaultStates()
     Render(D3DRENDERSTATE_DITHERENABLE, TRUE);
     Render(D3DRENDERSTATE_NORMALIZENORMALS, TRUE);
     Render(D3DRENDERSTATE_ANTIALIAS,
-           TheEngine.AntialiasEnabled == 1 ? D3DANTIALIAS_SORTINDEPENDENT : D3DANTIALIAS_NONE);
+           TheDisplay.AntialiasEnabled == 1 ? D3DANTIALIAS_SORTINDEPENDENT : D3DANTIALIAS_NONE);
     Render(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
     Render(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
     Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
@@ -130,12 +130,12 @@ void SetRecreatedDeviceStates()
     Stage(0, D3DTSS_ALPHAOP, D3DTOP_BLENDDIFFUSEALPHA);
     Stage(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
     ColourStages();
-    bool linear = TheEngine.Texturing == 0 || TheEngine.Texturing == 1;
+    bool linear = TheDisplay.Texturing == 0 || TheDisplay.Texturing == 1;
     if (linear)
         Filters(D3DTFG_LINEAR, D3DTFN_LINEAR);
     else
         Filters(D3DTFG_POINT, D3DTFN_POINT);
-    if (TheEngine.Texturing == 0)
+    if (TheDisplay.Texturing == 0)
         MipFilters();
     TextureCoordinateIndices();
 }

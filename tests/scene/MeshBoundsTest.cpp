@@ -1,4 +1,4 @@
-#include "render/MeshBounds.h"
+#include "scene/MeshBounds.h"
 
 #include <gtest/gtest.h>
 

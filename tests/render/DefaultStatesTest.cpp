@@ -1,7 +1,7 @@
 // The states a new device starts from, in order, on the recording device.
-#include "display/DefaultStates.h"
+#include "display/DisplayState.h"
 #include "display/DriverRecord.h"
-#include "interface/Engine.h"
+#include "render/DefaultStates.h"
 #include "support/EngineState.h"
 #include "support/FakeGraphics.h"
 
@@ -83,8 +83,8 @@ protected:
     void SetUp() override
     {
         record.DeviceDesc.dwMaxAnisotropy = 16;
-        TheEngine.Driver = &record;
-        TheEngine.Device = display.device;
+        TheDisplay.Driver = &record;
+        TheDisplay.Device = display.device;
     }
 
     States StatesSet() const
@@ -110,8 +110,8 @@ TEST_F(DefaultStates, AreSetInOrderWithTheFiltersOfEachTexturingMethod)
     };
     for (uint8_t texturing = 0; texturing < 4; ++texturing) {
         graphics.log.Clear();
-        TheEngine.Texturing = texturing;
-        TheEngine.AntialiasEnabled = 0;
+        TheDisplay.Texturing = texturing;
+        TheDisplay.AntialiasEnabled = 0;
         SetDefaultStates();
         EXPECT_EQ(StatesSet(), Join({DefaultRenderStates(D3DANTIALIAS_NONE), kColourStages,
                                      expectedFilters[texturing], kCoordinateIndices}))
@@ -121,7 +121,7 @@ TEST_F(DefaultStates, AreSetInOrderWithTheFiltersOfEachTexturingMethod)
 
 TEST_F(DefaultStates, AntialiasingChosenInTheDialogIsSortIndependent)
 {
-    TheEngine.AntialiasEnabled = 1;
+    TheDisplay.AntialiasEnabled = 1;
     SetDefaultStates();
     EXPECT_EQ(graphics.device()->RenderState(D3DRENDERSTATE_ANTIALIAS),
               static_cast<DWORD>(D3DANTIALIAS_SORTINDEPENDENT));
@@ -160,8 +160,8 @@ TEST_F(DefaultStates, ARecreatedDeviceBlendsDiffuseAlphaAndNeverAntialiasesOrFil
     };
     for (uint8_t texturing = 0; texturing < 4; ++texturing) {
         graphics.log.Clear();
-        TheEngine.Texturing = texturing;
-        TheEngine.AntialiasEnabled = 1;
+        TheDisplay.Texturing = texturing;
+        TheDisplay.AntialiasEnabled = 1;
         SetRecreatedDeviceStates();
         EXPECT_EQ(StatesSet(), Join({recreatedRenderStates, kColourStages, expectedFilters[texturing],
                                      kCoordinateIndices}))

@@ -1,4 +1,4 @@
-#include "interface/ProcessEnd.h"
+#include "base/ProcessEnd.h"
 
 #include <cstdlib>
 

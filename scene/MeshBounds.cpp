@@ -1,6 +1,6 @@
-#include "render/MeshBounds.h"
+#include "scene/MeshBounds.h"
 
-#include "interface/FatalError.h"
+#include "base/FatalError.h"
 
 #include <algorithm>
 

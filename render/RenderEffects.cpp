@@ -1,14 +1,17 @@
-#include "texture/RenderEffects.h"
+#include "render/RenderEffects.h"
 
-#include "interface/Engine.h"
-#include "interface/FatalError.h"
-#include "interface/Frame.h"
-#include "interface/Timer.h"
+#include "base/FatalError.h"
+#include "display/DisplayState.h"
+#include "display/FpsOverlay.h"
+#include "display/Frame.h"
+#include "render/DeviceCaches.h"
+#include "render/EffectQuads.h"
 #include "render/RenderPass.h"
 #include "render/SceneUpdate.h"
+#include "scene/CurrentScene.h"
 #include "scene/Scene.h"
 #include "scene/Surface.h"
-#include "texture/EffectQuads.h"
+#include "texture/TextureManager.h"
 
 namespace {
 
@@ -19,29 +22,29 @@ constexpr float kScreenAspect = 0.75f;
 
 bool EffectsAvailable()
 {
-    return TheEngine.RenderToTextureSupported == 1 && TheEngine.Device != nullptr;
+    return TheDisplay.RenderToTextureSupported == 1 && TheDisplay.Device != nullptr;
 }
 
 bool ScreenEffectsAvailable()
 {
-    return EffectsAvailable() && TheEngine.InsideFrame == 1;
+    return EffectsAvailable() && TheDisplay.InsideFrame == 1;
 }
 
 void Render(D3DRENDERSTATETYPE state, DWORD value)
 {
-    TheEngine.Device->SetRenderState(state, value);
+    TheDisplay.Device->SetRenderState(state, value);
 }
 
 void SwitchTarget(IDirectDrawSurface7 *target)
 {
-    if (FAILED(TheEngine.Device->SetRenderTarget(target, 0)))
+    if (FAILED(TheDisplay.Device->SetRenderTarget(target, 0)))
         FatalError("Can't Change Rendering Target");
 }
 
 void SetViewport(DWORD width, DWORD height)
 {
-    TheEngine.Viewport = {0, 0, width, height, 0.0f, 1.0f};
-    if (FAILED(TheEngine.Device->SetViewport(&TheEngine.Viewport)))
+    TheDisplay.Viewport = {0, 0, width, height, 0.0f, 1.0f};
+    if (FAILED(TheDisplay.Device->SetViewport(&TheDisplay.Viewport)))
         FatalError("Can't Set ViewPort");
 }
 
@@ -52,21 +55,21 @@ void SetTargetViewport()
 
 void SetScreenViewport()
 {
-    SetViewport(TheEngine.Width, TheEngine.Height);
+    SetViewport(TheDisplay.Width, TheDisplay.Height);
 }
 
 // Sets the texture on stage 0 around the cache, which then no longer knows
 // what the stage holds: the next surface sets its own texture again.
 void SetStage0Texture(IDirectDrawSurface7 *texture)
 {
-    TheEngine.Device->SetTexture(0, texture);
-    TheEngine.StageTexture0 = -1;
+    TheDisplay.Device->SetTexture(0, texture);
+    TheRenderCaches.StageTexture0 = -1;
 }
 
 // Quad A is vertices 0 to 3, quad B 4 to 7.
 void DrawQuad(int first)
 {
-    TheEngine.Device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, &TheEngine.EffectVertices[first], 4, 0);
+    TheDisplay.Device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, &EffectVertices[first], 4, 0);
 }
 
 constexpr int kQuadA = 0;
@@ -91,10 +94,10 @@ void RenderTwoTextures(float shift, float D3DTLVERTEX::*coordinate)
     SetupScreenQuads();
     const float offset = shift * 0.001f;
     for (int i = 0; i < 4; ++i) {
-        TheEngine.EffectVertices[kQuadA + i].*coordinate += offset;
-        TheEngine.EffectVertices[kQuadB + i].*coordinate -= offset;
+        EffectVertices[kQuadA + i].*coordinate += offset;
+        EffectVertices[kQuadB + i].*coordinate -= offset;
     }
-    SetStage0Texture(TheEngine.RenderTarget);
+    SetStage0Texture(TheDisplay.RenderTarget);
     Render(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS);
     DrawQuad(kQuadA);
     Render(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
@@ -112,19 +115,19 @@ char RenderIntoTexture(float frame, uint32_t clearFlags)
 {
     if (!EffectsAvailable())
         return 1;
-    Scene *scene = TheEngine.CurrentScene;
+    Scene *scene = TheSceneSelection.CurrentScene;
     CameraNode *camera = scene != nullptr ? scene->activeCamera : nullptr;
     if (camera != nullptr)
         SetCameraSizeAndAspect(*camera, kTargetSide, kTargetSide, kScreenAspect);
-    SwitchTarget(TheEngine.RenderTarget);
+    SwitchTarget(TheDisplay.RenderTarget);
     SetTargetViewport();
     if (clearFlags != 0)
         ClearBuffers(clearFlags);
     if (camera != nullptr)
         UpdateAndDraw(*scene, frame);
-    SwitchTarget(TheEngine.BackBuffer);
+    SwitchTarget(TheDisplay.BackBuffer);
     if (camera != nullptr)
-        SetCameraSize(*camera, static_cast<float>(TheEngine.Width), static_cast<float>(TheEngine.Height));
+        SetCameraSize(*camera, static_cast<float>(TheDisplay.Width), static_cast<float>(TheDisplay.Height));
     SetScreenViewport();
     return 1;
 }
@@ -133,7 +136,7 @@ void RenderTexture()
 {
     if (!ScreenEffectsAvailable())
         return;
-    SetStage0Texture(TheEngine.RenderTarget);
+    SetStage0Texture(TheDisplay.RenderTarget);
     DrawQuad(kQuadA);
     DrawFpsOverlay();
 }
@@ -155,13 +158,13 @@ void RenderTwoTexturesWithBlur(uint32_t alpha)
     SetupTextureQuads();
     const D3DCOLOR colour = (alpha << 24) + 0x00FFFFFFu;
     for (int i = 0; i < 4; ++i)
-        TheEngine.EffectVertices[kQuadA + i].color = colour;
+        EffectVertices[kQuadA + i].color = colour;
 
     // The newest frame into the trail.
-    TheEngine.Device->SetRenderTarget(TheEngine.RenderTarget2, 0);
+    TheDisplay.Device->SetRenderTarget(TheDisplay.RenderTarget2, 0);
     SetTargetViewport();
     Render(D3DRENDERSTATE_ZENABLE, FALSE);
-    SetStage0Texture(TheEngine.RenderTarget);
+    SetStage0Texture(TheDisplay.RenderTarget);
     Render(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
     DrawQuad(kQuadA);
@@ -170,9 +173,9 @@ void RenderTwoTexturesWithBlur(uint32_t alpha)
     Render(D3DRENDERSTATE_ZENABLE, TRUE);
 
     // The trail over the screen.
-    TheEngine.Device->SetRenderTarget(TheEngine.BackBuffer, 0);
+    TheDisplay.Device->SetRenderTarget(TheDisplay.BackBuffer, 0);
     SetScreenViewport();
-    SetStage0Texture(TheEngine.RenderTarget2);
+    SetStage0Texture(TheDisplay.RenderTarget2);
     SetupScreenQuads();
     DrawQuad(kQuadA);
     DrawFpsOverlay();
@@ -180,6 +183,6 @@ void RenderTwoTexturesWithBlur(uint32_t alpha)
 
 void SetRenderingSurfAsATexture()
 {
-    if (Surface *surface = TheEngine.ActiveSurface)
-        surface->texture = TheEngine.RenderTexture;
+    if (Surface *surface = TheSceneSelection.ActiveSurface)
+        surface->texture = TheBuiltInTextures.RenderTexture;
 }
