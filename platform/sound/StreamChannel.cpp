@@ -1,7 +1,8 @@
 // MP3 streams: libmpg123 decodes at the stream's own rate, always to 16-bit
 // stereo, reading the file range through our own reader; the mixer gets the
-// frames resampled to the output rate by linear interpolation.
+// frames resampled to the output rate by SDL's audio stream (Resampler.h).
 #include "platform/sound/Channel.h"
+#include "platform/sound/Resampler.h"
 
 #include <mpg123.h>
 
@@ -13,7 +14,8 @@
 
 namespace {
 
-constexpr size_t kDecodeFrames = 8192;
+// Frames decoded at a time: as many as the resampler takes in one put.
+constexpr size_t kDecodeFrames = kMixBlockFrames;
 
 constexpr size_t kReadBlock = 16384;
 
@@ -98,10 +100,15 @@ void CloseDecoder(mpg123_handle *decoder)
     mpg123_delete(decoder);
 }
 
+// The position is counted in the stream's frames: each output frame moves
+// it on by the stream's rate over the output rate, in 32.32 fixed point, so
+// it runs exactly at the stream's pace whatever the resampler holds back.
 class StreamChannel final : public Channel {
 public:
-    StreamChannel(mpg123_handle *decoder, std::unique_ptr<ReaderState> reader, long rate, int outputRate)
-        : decoder_(decoder), reader_(std::move(reader)), outputRate_(outputRate), pcm_(2 * kDecodeFrames)
+    StreamChannel(mpg123_handle *decoder, std::unique_ptr<ReaderState> reader, std::unique_ptr<Resampler> resampler,
+                  long rate, int outputRate)
+        : decoder_(decoder), reader_(std::move(reader)), resampler_(std::move(resampler)), outputRate_(outputRate),
+          pcm_(2 * kDecodeFrames), mixed_(2 * kMixBlockFrames)
     {
         SetRate(rate);
     }
@@ -109,44 +116,28 @@ public:
 
     bool IsModule() const override { return false; }
 
+    // In pieces of at most the mixer's block, for a caller that asks more.
     void MixInto(int32_t *accumulator, int frames) override
     {
-        for (int out = 0; out < frames; ++out) {
-            size_t index = phase_ >> 32;
-            if (index + 1 >= bufferedFrames_ && !endOfData_) {
-                Refill();
-                index = phase_ >> 32;
-            }
-            if (index >= bufferedFrames_) {
-                playing = false;
-                finished = true;
+        for (int done = 0; done < frames; done += kMixBlockFrames) {
+            size_t piece = static_cast<size_t>(std::min(frames - done, kMixBlockFrames));
+            if (!MixPiece(accumulator + 2 * done, piece))
                 return;
-            }
-            size_t next = index + 1 < bufferedFrames_ ? index + 1 : index;
-            int64_t weight = static_cast<int64_t>((phase_ >> 16) & 0xFFFF);
-            for (int side = 0; side < 2; ++side) {
-                int32_t a = pcm_[2 * index + side], b = pcm_[2 * next + side];
-                // A jump of up to 65,535 times a weight of up to 65,535 needs
-                // more than 32 bits; the result lies between a and b.
-                accumulator[2 * out + side] += a + static_cast<int32_t>((static_cast<int64_t>(b - a) * weight) >> 16);
-            }
-            phase_ += step_;
         }
     }
 
     DWORD Position() const override
     {
-        uint64_t frame = std::min<uint64_t>(bufferStart_ + (phase_ >> 32), bufferStart_ + bufferedFrames_);
+        uint64_t frame = std::min(frame_, decodedEnd_);
         return static_cast<DWORD>(std::min<uint64_t>(frame * 4, kLargestPosition));
     }
 
     double SecondsLeft() const override
     {
         off_t length = mpg123_length(decoder_);
-        uint64_t frame = bufferStart_ + (phase_ >> 32);
-        if (length < 0 || rate_ <= 0 || static_cast<uint64_t>(length) <= frame)
+        if (length < 0 || rate_ <= 0 || static_cast<uint64_t>(length) <= frame_)
             return 0;
-        return double(static_cast<uint64_t>(length) - frame) / double(rate_);
+        return double(static_cast<uint64_t>(length) - frame_) / double(rate_);
     }
 
     bool SetPosition(DWORD position) override
@@ -158,9 +149,10 @@ public:
         off_t reached = mpg123_seek(decoder_, frame, SEEK_SET);
         if (reached < 0)
             return false;
-        bufferStart_ = static_cast<uint64_t>(reached);
-        bufferedFrames_ = 0;
-        phase_ = 0;
+        resampler_->Restart();
+        frame_ = static_cast<uint64_t>(reached);
+        fraction_ = 0;
+        decodedEnd_ = frame_;
         endOfData_ = false;
         finished = false;
         return true;
@@ -176,42 +168,95 @@ private:
         step_ = (static_cast<uint64_t>(rate) << 32) / static_cast<uint64_t>(outputRate_);
     }
 
-    // Keeps the frames from the current one on and decodes more behind them.
-    void Refill()
+    // False when the stream has ended within the piece. Once the stream is
+    // decoded to its end, the piece stops at the last output frame before
+    // it: what the resampler gives beyond is its silence, and what it lacks
+    // by then (nothing, unless SDL ran out of memory) plays as silence.
+    bool MixPiece(int32_t *accumulator, size_t wanted)
     {
-        size_t keep = phase_ >> 32;
-        if (keep > bufferedFrames_)
-            keep = bufferedFrames_;
-        std::copy(pcm_.begin() + static_cast<std::ptrdiff_t>(2 * keep),
-                  pcm_.begin() + static_cast<std::ptrdiff_t>(2 * bufferedFrames_), pcm_.begin());
-        bufferStart_ += keep;
-        bufferedFrames_ -= keep;
-        phase_ -= static_cast<uint64_t>(keep) << 32;
-        while (bufferedFrames_ + 1 < kDecodeFrames && !endOfData_) {
-            size_t done = 0;
-            int result = mpg123_read(decoder_, reinterpret_cast<unsigned char *>(pcm_.data() + 2 * bufferedFrames_),
-                                     (kDecodeFrames - bufferedFrames_) * 4, &done);
-            bufferedFrames_ += done / 4;
-            if (result == MPG123_NEW_FORMAT) {
-                long rate = 0;
-                int channels = 0, encoding = 0;
-                mpg123_getformat(decoder_, &rate, &channels, &encoding);
-                SetRate(rate);
-            } else if (result != MPG123_OK) {
-                endOfData_ = true; // the end, or data that cannot be decoded further
-            } else if (done == 0) {
-                break;
-            }
+        DecodeFor(wanted);
+        size_t count = endOfData_ ? std::min(wanted, FramesBeforeEnd()) : wanted;
+        size_t got = resampler_->Get(mixed_.data(), count);
+        for (size_t i = 0; i < 2 * got; ++i)
+            accumulator[i] += mixed_[i];
+        MoveOn(count);
+        if (count == wanted)
+            return true;
+        playing = false;
+        finished = true;
+        return false;
+    }
+
+    // Decodes until the resampler has frames output frames ready or the
+    // stream has ended.
+    void DecodeFor(size_t frames)
+    {
+        while (!endOfData_ && resampler_->Available() < frames)
+            DecodeSome();
+    }
+
+    void DecodeSome()
+    {
+        size_t done = 0;
+        int result = mpg123_read(decoder_, reinterpret_cast<unsigned char *>(pcm_.data()), kDecodeFrames * 4, &done);
+        resampler_->Put(pcm_.data(), done / 4);
+        decodedEnd_ += done / 4;
+        if (result == MPG123_NEW_FORMAT)
+            ChangeRate();
+        else if (result != MPG123_OK || done == 0)
+            EndData(); // the end, or data that cannot be decoded further
+    }
+
+    // A stream whose rate changes midway (files joined together) goes on
+    // through a new resampler; the few frames the old one held are lost.
+    void ChangeRate()
+    {
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        mpg123_getformat(decoder_, &rate, &channels, &encoding);
+        if (rate == rate_)
+            return;
+        std::unique_ptr<Resampler> resampler = Resampler::Make(rate, outputRate_);
+        if (resampler == nullptr) {
+            EndData();
+            return;
         }
+        resampler_ = std::move(resampler);
+        SetRate(rate);
+    }
+
+    void EndData()
+    {
+        endOfData_ = true;
+        resampler_->Finish();
+    }
+
+    // Once the whole stream is decoded: the output frames whose place in the
+    // stream, frame_ + (fraction_ + n * step_) / 2^32, lies before its end.
+    size_t FramesBeforeEnd() const
+    {
+        if (decodedEnd_ <= frame_)
+            return 0;
+        uint64_t room = ((decodedEnd_ - frame_) << 32) - fraction_;
+        return static_cast<size_t>((room + step_ - 1) / step_);
+    }
+
+    void MoveOn(size_t outputFrames)
+    {
+        uint64_t phase = fraction_ + step_ * outputFrames;
+        frame_ += phase >> 32;
+        fraction_ = phase & 0xFFFFFFFFu;
     }
 
     mpg123_handle *decoder_;
     std::unique_ptr<ReaderState> reader_;
+    std::unique_ptr<Resampler> resampler_;
     int outputRate_;
-    std::vector<int16_t> pcm_;
-    size_t bufferedFrames_ = 0;
-    uint64_t bufferStart_ = 0; // stream frame of pcm_[0]
-    uint64_t phase_ = 0;       // 32.32 frames from bufferStart_
+    std::vector<int16_t> pcm_;   // decoded frames on their way to the resampler
+    std::vector<int16_t> mixed_; // resampled frames on their way to the mixer
+    uint64_t frame_ = 0;         // the position: a stream frame and the
+    uint64_t fraction_ = 0;      // fraction of the next one, in 2^-32
+    uint64_t decodedEnd_ = 0;    // the stream frame after the last one decoded
     uint64_t step_ = 1ull << 32;
     long rate_ = 0; // the stream's own sample rate
     bool endOfData_ = false;
@@ -284,8 +329,9 @@ std::unique_ptr<Channel> MakeStreamChannel(std::unique_ptr<FileRange> source, in
     if (decoder == nullptr)
         return nullptr;
     // The scan indexes every frame for exact seeking and returns to the start.
-    if (mpg123_scan(decoder) == MPG123_OK)
-        return std::make_unique<StreamChannel>(decoder, std::move(reader), rate, outputRate);
+    auto resampler = mpg123_scan(decoder) == MPG123_OK ? Resampler::Make(rate, outputRate) : nullptr;
+    if (resampler != nullptr)
+        return std::make_unique<StreamChannel>(decoder, std::move(reader), std::move(resampler), rate, outputRate);
     CloseDecoder(decoder);
     return nullptr;
 }
