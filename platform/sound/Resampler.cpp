@@ -17,10 +17,13 @@ constexpr size_t kFrameBytes = 4; // 16-bit stereo
 // meet again: 147 from 44,100 Hz to 48,000 Hz) gives a whole number of
 // output frames, so blocks join without a jump in time; blocks of other
 // lengths shift the sound by a fraction of a frame at every join, which
-// puts sidebands 12 to 20 dB below an 18 kHz tone. The block is at least
-// kMixBlockFrames: longer than the look-ahead SDL holds back (512 frames,
-// or 3,072 from 48 kHz to 8 kHz), so every block converts at once rather
-// than through SDL's staging buffer, whose pieces are not whole periods.
+// puts sidebands 12 to 20 dB below an 18 kHz tone. The first conversion
+// after a start or a restart is shorter by the look-ahead SDL holds back,
+// so the sound shifts once there, a block in, by less than an output frame.
+// The block is at least kMixBlockFrames: longer than that look-ahead (512
+// frames, or 3,072 from 48 kHz to 8 kHz), so every block converts at once
+// rather than through SDL's staging buffer, whose pieces are not whole
+// periods.
 size_t BlockFramesFor(int inputRate, int outputRate)
 {
     size_t period = static_cast<size_t>(inputRate / std::gcd(inputRate, outputRate));
