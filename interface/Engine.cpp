@@ -1,7 +1,6 @@
 #include "interface/Engine.h"
 
 #include "display/DisplayState.h"
-#include "render/DeviceCaches.h"
 #include "vdisk/FileAccess.h"
 
 VeltraKeyCallback KeyCallback;
@@ -14,7 +13,6 @@ int EngineInitialised;
 void ConfigureEngine(ConfigureVLDX7 *config)
 {
     ConfigureDisplay(config);
-    TheRenderCaches.ShadeMode = 1;
     StartFileAccess(config->FileAccessMode);
 }
 

@@ -1,6 +1,6 @@
 // What the exported facade itself keeps: the host's input callbacks and
 // whether start-up has run. Everything else belongs to the subsystem that
-// owns it (display/DisplayState.h, vdisk/FileAccess.h, render/DeviceCaches.h,
+// owns it (display/DisplayState.h, vdisk/FileAccess.h, render/DrawStates.h,
 // scene/CurrentScene.h, texture/TextureManager.h).
 #pragma once
 

@@ -13,7 +13,7 @@
 #include "platform/sound/Bass.h"
 #include "platform/win/Win32.h"
 #include "render/DefaultStates.h"
-#include "render/DeviceCaches.h"
+#include "render/DrawStates.h"
 #include "render/EffectQuads.h"
 #include "sprite/SpriteSystem.h"
 #include "texture/TextureManager.h"
@@ -94,7 +94,7 @@ void StartEngine(ConfigureVLDX7 *config)
     StartDisplayAndSound();
 
     InitTextures();
-    ResetRenderCaches();
+    ForgetDrawState();
     if (ClearBuffers(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER) != D3D_OK)
         FatalError("Can't Clear Back Buffer");
     if (config->FileAccessMode != 0 && !OpenVirtualDisk(config->ArchiveFileName))
@@ -112,7 +112,7 @@ void ReleaseAllTextures()
     ReleaseDevice();
     ClearSprites();
     ResetTextures();
-    ResetRenderCaches();
+    ForgetDrawState();
     ReportStartupError(RecreateDevice());
     SetupScreenQuads();
     SetRecreatedDeviceStates();

@@ -1,7 +1,7 @@
 #include "render/Lights.h"
 
 #include "display/DisplayState.h"
-#include "render/DeviceCaches.h"
+#include "render/DrawStates.h"
 #include "render/Keyframes.h"
 #include "render/RenderPass.h"
 #include "render/SceneUpdate.h"
@@ -86,7 +86,9 @@ void DrawFlare(LightNode &light, const CameraNode &camera)
 {
     MatrixProduct(light.world, camera.viewRotation, light.world);
     TheDisplay.Device->SetTransform(D3DTRANSFORMSTATE_WORLD, AsDeviceMatrix(light.world));
-    BindTexture(0, TheBuiltInTextures.FlareTexture);
+    DrawState state = kFlareDraw;
+    state.texture0 = TextureSurface(TheBuiltInTextures.FlareTexture);
+    ApplyDrawState(state);
     TheDisplay.Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, light.flareQuad, 4, 0);
 }
 

@@ -4,7 +4,7 @@
 #include "display/DisplayState.h"
 #include "display/FpsOverlay.h"
 #include "display/Frame.h"
-#include "render/DeviceCaches.h"
+#include "render/DrawStates.h"
 #include "render/EffectQuads.h"
 #include "render/RenderPass.h"
 #include "render/SceneUpdate.h"
@@ -30,11 +30,6 @@ bool ScreenEffectsAvailable()
     return EffectsAvailable() && TheDisplay.InsideFrame == 1;
 }
 
-void Render(D3DRENDERSTATETYPE state, DWORD value)
-{
-    TheDisplay.Device->SetRenderState(state, value);
-}
-
 void SwitchTarget(IDirectDrawSurface7 *target)
 {
     if (FAILED(TheDisplay.Device->SetRenderTarget(target, 0)))
@@ -58,17 +53,27 @@ void SetScreenViewport()
     SetViewport(TheDisplay.Width, TheDisplay.Height);
 }
 
-// Sets the texture on stage 0 around the cache, which then no longer knows
-// what the stage holds: the next surface sets its own texture again.
-void SetStage0Texture(IDirectDrawSurface7 *texture)
+// The block with texture on stage 0.
+DrawState Textured(const DrawState &block, IDirectDrawSurface7 *texture)
 {
-    TheDisplay.Device->SetTexture(0, texture);
-    TheRenderCaches.StageTexture0 = -1;
+    DrawState state = block;
+    state.texture0 = texture;
+    return state;
+}
+
+// The block blended over what the target holds by the quad's alpha.
+DrawState AlphaBlended(const DrawState &block)
+{
+    DrawState state = block;
+    state.blend = true;
+    state.destBlend = D3DBLEND_INVSRCALPHA;
+    return state;
 }
 
 // Quad A is vertices 0 to 3, quad B 4 to 7.
-void DrawQuad(int first)
+void DrawQuad(int first, const DrawState &state)
 {
+    ApplyDrawState(state);
     TheDisplay.Device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, &EffectVertices[first], 4, 0);
 }
 
@@ -97,15 +102,9 @@ void RenderTwoTextures(float shift, float D3DTLVERTEX::*coordinate)
         EffectVertices[kQuadA + i].*coordinate += offset;
         EffectVertices[kQuadB + i].*coordinate -= offset;
     }
-    SetStage0Texture(TheDisplay.RenderTarget);
-    Render(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS);
-    DrawQuad(kQuadA);
-    Render(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    DrawQuad(kQuadB);
-    Render(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    Render(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    const DrawState state = Textured(kScreenEffectDraw, TheDisplay.RenderTarget);
+    DrawQuad(kQuadA, state);
+    DrawQuad(kQuadB, AlphaBlended(state));
     DrawFpsOverlay();
 }
 
@@ -136,8 +135,7 @@ void RenderTexture()
 {
     if (!ScreenEffectsAvailable())
         return;
-    SetStage0Texture(TheDisplay.RenderTarget);
-    DrawQuad(kQuadA);
+    DrawQuad(kQuadA, Textured(kOpaqueDraw, TheDisplay.RenderTarget));
     DrawFpsOverlay();
 }
 
@@ -160,24 +158,18 @@ void RenderTwoTexturesWithBlur(uint32_t alpha)
     for (int i = 0; i < 4; ++i)
         EffectVertices[kQuadA + i].color = colour;
 
-    // The newest frame into the trail.
+    // The newest frame into the trail, without depth testing.
     TheDisplay.Device->SetRenderTarget(TheDisplay.RenderTarget2, 0);
     SetTargetViewport();
-    Render(D3DRENDERSTATE_ZENABLE, FALSE);
-    SetStage0Texture(TheDisplay.RenderTarget);
-    Render(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    DrawQuad(kQuadA);
-    Render(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    Render(D3DRENDERSTATE_ZENABLE, TRUE);
+    DrawState intoTrail = AlphaBlended(Textured(kOpaqueDraw, TheDisplay.RenderTarget));
+    intoTrail.zEnable = false;
+    DrawQuad(kQuadA, intoTrail);
 
     // The trail over the screen.
     TheDisplay.Device->SetRenderTarget(TheDisplay.BackBuffer, 0);
     SetScreenViewport();
-    SetStage0Texture(TheDisplay.RenderTarget2);
     SetupScreenQuads();
-    DrawQuad(kQuadA);
+    DrawQuad(kQuadA, Textured(kOpaqueDraw, TheDisplay.RenderTarget2));
     DrawFpsOverlay();
 }
 

@@ -2,19 +2,10 @@
 
 #include "display/DisplayState.h"
 #include "display/FpsOverlay.h"
-#include "render/DeviceCaches.h"
+#include "render/DrawStates.h"
 #include "render/Lights.h"
 
 namespace {
-
-// The render states last set by the pass, so that per-surface switches only
-// reach the device when they change.
-struct PassStates {
-    bool lightingOn;
-    bool cullingOn;
-    bool destBlendOne;
-};
-PassStates States = {true, true, true};
 
 // Objects whose blended surfaces are drawn after the flares, in the order
 // they were met. Objects met once the list is full are marked instead and
@@ -39,71 +30,42 @@ void QueueBlended(ObjectNode &object)
     }
 }
 
-// Sends the state only when the wanted setting differs from the cached one.
-void SwitchState(bool wanted, bool &cached, D3DRENDERSTATETYPE state, DWORD onValue, DWORD offValue)
+// The block with the surface's own variations: lighting, culling, the
+// destination blend of a blended surface, shading, material and textures;
+// stage 1 adds the second texture to the lit, textured colour of stage 0.
+// A texture matrix is used on stage 1 when the second map asks for one, on
+// stage 0 when a one-texture surface's map does.
+DrawState SurfaceState(const DrawState &block, const Surface &surface)
 {
-    if (wanted == cached)
-        return;
-    Device().SetRenderState(state, wanted ? onValue : offValue);
-    cached = wanted;
+    DrawState state = block;
+    state.lighting = (surface.flags & kSurfaceUnlit) == 0;
+    state.cullMode = (surface.flags & kSurfaceDoubleSided) == 0 ? D3DCULL_CCW : D3DCULL_NONE;
+    if (block.blend)
+        state.destBlend = (surface.flags & kSurfaceAdditive) != 0 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;
+    state.shadeMode = surface.smooth == 1 ? D3DSHADE_GOURAUD : D3DSHADE_FLAT;
+    state.material = SurfaceMaterial(surface.material);
+    state.texture0 = TextureSurface(surface.texture);
+    if (surface.hasMap2 != 0) {
+        state.texture1 = TextureSurface(surface.texture2);
+        state.stage1ColourOp = D3DTOP_ADD;
+        if ((surface.map2.mapFlags & kMapTextureMatrix) != 0)
+            state.textureTransform1 = D3DTTFF_COUNT2;
+    } else if ((surface.map.mapFlags & kMapTextureMatrix) != 0) {
+        state.textureTransform0 = D3DTTFF_COUNT2;
+    }
+    return state;
 }
 
-void SwitchLighting(const Surface &surface)
+void DrawSurface(const DrawState &block, ObjectNode &object, Surface &surface)
 {
-    SwitchState((surface.flags & kSurfaceUnlit) == 0, States.lightingOn, D3DRENDERSTATE_LIGHTING, TRUE, FALSE);
-}
-
-void SwitchCulling(const Surface &surface)
-{
-    SwitchState((surface.flags & kSurfaceDoubleSided) == 0, States.cullingOn, D3DRENDERSTATE_CULLMODE, D3DCULL_CCW,
-                D3DCULL_NONE);
-}
-
-void SwitchDestinationBlend(const Surface &surface)
-{
-    SwitchState((surface.flags & kSurfaceAdditive) != 0, States.destBlendOne, D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE,
-                D3DBLEND_INVSRCALPHA);
-}
-
-void DrawSurfaceTriangles(ObjectNode &object, Surface &surface)
-{
+    const DrawState state = SurfaceState(block, surface);
+    ApplyDrawState(state);
+    if (state.textureTransform0 != D3DTTFF_DISABLE)
+        Device().SetTransform(D3DTRANSFORMSTATE_TEXTURE0, AsDeviceMatrix(surface.textureMatrix));
+    if (state.textureTransform1 != D3DTTFF_DISABLE)
+        Device().SetTransform(D3DTRANSFORMSTATE_TEXTURE1, AsDeviceMatrix(surface.textureMatrix));
     Device().DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, object.vertexBuffer, 0, static_cast<DWORD>(object.vertexCount),
                                     surface.indices.get(), static_cast<DWORD>(surface.indexCount), 0);
-}
-
-// Stage 1 adds the second texture to the lit, textured colour of stage 0,
-// through the surface's texture matrix when it asks for one.
-void DrawTwoTextures(ObjectNode &object, Surface &surface)
-{
-    BindMaterial(surface.material);
-    ApplyShadeMode(surface.smooth);
-    BindTexture(0, surface.texture);
-    BindTexture(1, surface.texture2);
-    Device().SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
-    if ((surface.map2.mapFlags & kMapTextureMatrix) != 0) {
-        Device().SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-        Device().SetTransform(D3DTRANSFORMSTATE_TEXTURE1, AsDeviceMatrix(surface.textureMatrix));
-        DrawSurfaceTriangles(object, surface);
-        Device().SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-    } else {
-        DrawSurfaceTriangles(object, surface);
-    }
-    Device().SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-}
-
-void DrawOneTexture(ObjectNode &object, Surface &surface)
-{
-    BindTexture(0, surface.texture);
-    BindMaterial(surface.material);
-    ApplyShadeMode(surface.smooth);
-    if ((surface.map.mapFlags & kMapTextureMatrix) != 0) {
-        Device().SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-        Device().SetTransform(D3DTRANSFORMSTATE_TEXTURE0, AsDeviceMatrix(surface.textureMatrix));
-        DrawSurfaceTriangles(object, surface);
-        Device().SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-    } else {
-        DrawSurfaceTriangles(object, surface);
-    }
 }
 
 bool IsHidden(const Surface &surface)
@@ -114,15 +76,6 @@ bool IsHidden(const Surface &surface)
 bool IsBlended(const Surface &surface)
 {
     return (surface.map.mapFlags & kMapBlended) != 0;
-}
-
-// Lighting on, culling counter-clockwise faces: what the pass's caches
-// assume at its start and again at its end.
-void ResetPassStates()
-{
-    States.lightingOn = true;
-    States.cullingOn = true;
-    Device().SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
 }
 
 void DrawOpaqueObjects(Scene &scene, const CameraNode &camera)
@@ -140,18 +93,6 @@ void DrawOpaqueObjects(Scene &scene, const CameraNode &camera)
     }
 }
 
-// Flares add light to the frame: lit by nothing, blended one to one, and
-// hidden by what was drawn before them without hiding anything themselves.
-void SetFlareStates()
-{
-    Device().SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-    Device().SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    Device().SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    Device().SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    Device().SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
-    Device().SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-}
-
 void DrawFlares(Scene &scene, const CameraNode &camera)
 {
     for (LightNode *light = scene.firstLight; light != nullptr; light = light->nextLight)
@@ -161,9 +102,6 @@ void DrawFlares(Scene &scene, const CameraNode &camera)
 
 void DrawBlendedObjects(Scene &scene)
 {
-    Device().SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-    Device().SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    States.destBlendOne = true;
     for (uint16_t i = 0; i < BlendedMeshCount; ++i)
         DrawMeshBlended(*BlendedMeshes[i]);
     if (!BlendedOverflow)
@@ -175,16 +113,6 @@ void DrawBlendedObjects(Scene &scene)
             DrawMeshBlended(*object);
         }
     }
-}
-
-void RestoreDefaultStates()
-{
-    States.destBlendOne = true;
-    Device().SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    Device().SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
-    Device().SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-    ResetPassStates();
-    Device().SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
 }
 
 uint8_t Outcode(const Vector4 &corner)
@@ -239,17 +167,8 @@ void DrawMeshOpaque(ObjectNode &object)
             LastBlendedMesh = &object;
             continue;
         }
-        if (surface.hasMap2 == 0 && TheRenderCaches.StageTexture1 != 0)
-            BindTexture(1, 0);
-        SwitchLighting(surface);
-        SwitchCulling(surface);
-        if (surface.hasMap2 != 0)
-            DrawTwoTextures(object, surface);
-        else
-            DrawOneTexture(object, surface);
+        DrawSurface(kOpaqueDraw, object, surface);
     }
-    if (TheRenderCaches.StageTexture1 != 0)
-        BindTexture(1, 0);
 }
 
 void DrawMeshBlended(ObjectNode &object)
@@ -259,13 +178,7 @@ void DrawMeshBlended(ObjectNode &object)
         Surface &surface = object.surfaces[i];
         if (IsHidden(surface) || !IsBlended(surface))
             continue;
-        SwitchDestinationBlend(surface);
-        SwitchLighting(surface);
-        SwitchCulling(surface);
-        if (surface.hasMap2 != 0)
-            DrawTwoTextures(object, surface);
-        else
-            DrawOneTexture(object, surface);
+        DrawSurface(kBlendedDraw, object, surface);
     }
 }
 
@@ -279,11 +192,8 @@ void RenderPass(Scene &scene)
     const CameraNode *camera = scene.activeCamera;
     if (camera != nullptr)
         DrawOpaqueObjects(scene, *camera);
-    ResetPassStates();
-    SetFlareStates();
     if (camera != nullptr)
         DrawFlares(scene, *camera);
     DrawBlendedObjects(scene);
-    RestoreDefaultStates();
     DrawFpsOverlay();
 }

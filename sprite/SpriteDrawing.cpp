@@ -2,7 +2,7 @@
 
 #include "display/DisplayState.h"
 #include "display/Frame.h"
-#include "render/DeviceCaches.h"
+#include "render/DrawStates.h"
 #include "render/RenderPass.h"
 #include "sprite/SpriteSystem.h"
 
@@ -12,17 +12,6 @@
 
 namespace {
 
-void Render(D3DRENDERSTATETYPE state, DWORD value)
-{
-    TheDisplay.Device->SetRenderState(state, value);
-}
-
-void AddressStage0(DWORD mode)
-{
-    TheDisplay.Device->SetTextureStageState(0, D3DTSS_ADDRESSV, mode);
-    TheDisplay.Device->SetTextureStageState(0, D3DTSS_ADDRESSU, mode);
-}
-
 // The current sprite when it may be drawn now, else null.
 Sprite *DrawableSprite()
 {
@@ -31,21 +20,16 @@ Sprite *DrawableSprite()
     return TheSpriteSystem.current;
 }
 
-// One triangle fan per quad, over everything already drawn; depth testing,
-// depth writes and texture wrapping come back as the scene expects them.
-void DrawQuads(Sprite &sprite)
+// One triangle fan per quad, over everything already drawn, in the states
+// given with the quad's texture.
+void DrawQuads(Sprite &sprite, DrawState state)
 {
-    Render(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
-    Render(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS);
-    AddressStage0(D3DTADDRESS_CLAMP);
     for (uint16_t i = 0; i < sprite.quadCount; ++i) {
         SpriteQuad &quad = sprite.quads[i];
-        BindTexture(0, quad.texture);
+        state.texture0 = TextureSurface(quad.texture);
+        ApplyDrawState(state);
         TheDisplay.Device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, quad.vertices, 4, 0);
     }
-    AddressStage0(D3DTADDRESS_WRAP);
-    Render(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
-    Render(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
 }
 
 // White at that alpha (taken modulo 256) on every vertex of the sprite.
@@ -57,12 +41,15 @@ void SetAlpha(Sprite &sprite, uint32_t alpha)
             vertex.color = colour;
 }
 
-void DrawBlended(Sprite &sprite, uint32_t alpha)
+// Faded by the alpha onto the destination: added to it (D3DBLEND_ONE) or
+// over it (D3DBLEND_INVSRCALPHA).
+void DrawBlended(Sprite &sprite, uint32_t alpha, DWORD destBlend)
 {
     SetAlpha(sprite, alpha);
-    Render(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    DrawQuads(sprite);
-    Render(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    DrawState state = kSpriteDraw;
+    state.blend = true;
+    state.destBlend = destBlend;
+    DrawQuads(sprite, state);
 }
 
 // The level cut toward zero to 32 bits. Levels beyond the 32-bit range
@@ -78,15 +65,29 @@ int32_t WholeLevel(float level)
     return static_cast<int32_t>(level);
 }
 
-// Runs the fade with the destination kept at one minus the source alpha.
-template <typename Fade>
-void NotAdditive(Fade fade, float level)
+// The alpha rises with the level, capped at 255 when the level's low 16
+// bits pass it.
+void FadeIn(float level, DWORD destBlend)
 {
-    if (TheSpriteSystem.current == nullptr || TheDisplay.Device == nullptr)
+    Sprite *sprite = DrawableSprite();
+    if (sprite == nullptr)
         return;
-    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    fade(level);
-    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    uint32_t alpha = static_cast<uint32_t>(WholeLevel(level));
+    if ((alpha & 0xFFFFu) > 255)
+        alpha = 255;
+    DrawBlended(*sprite, alpha, destBlend);
+}
+
+// The alpha falls as the level rises; levels beyond 255 draw nothing.
+void FadeOut(float level, DWORD destBlend)
+{
+    Sprite *sprite = DrawableSprite();
+    if (sprite == nullptr)
+        return;
+    const uint32_t whole = static_cast<uint32_t>(WholeLevel(level));
+    if (whole > 255)
+        return;
+    DrawBlended(*sprite, 255 - whole, destBlend);
 }
 
 } // namespace
@@ -94,7 +95,7 @@ void NotAdditive(Fade fade, float level)
 void DrawSprite()
 {
     if (Sprite *sprite = DrawableSprite())
-        DrawQuads(*sprite);
+        DrawQuads(*sprite, kSpriteDraw);
 }
 
 void DrawSpriteFlip()
@@ -108,32 +109,20 @@ void DrawSpriteFlip()
 
 void SpriteFadeIn(float level)
 {
-    Sprite *sprite = DrawableSprite();
-    if (sprite == nullptr)
-        return;
-    uint32_t alpha = static_cast<uint32_t>(WholeLevel(level));
-    if ((alpha & 0xFFFFu) > 255)
-        alpha = 255;
-    DrawBlended(*sprite, alpha);
+    FadeIn(level, D3DBLEND_ONE);
 }
 
 void SpriteFadeOut(float level)
 {
-    Sprite *sprite = DrawableSprite();
-    if (sprite == nullptr)
-        return;
-    const uint32_t whole = static_cast<uint32_t>(WholeLevel(level));
-    if (whole > 255)
-        return;
-    DrawBlended(*sprite, 255 - whole);
+    FadeOut(level, D3DBLEND_ONE);
 }
 
 void SpriteFadeInNotAdditive(float level)
 {
-    NotAdditive(SpriteFadeIn, level);
+    FadeIn(level, D3DBLEND_INVSRCALPHA);
 }
 
 void SpriteFadeOutNotAdditive(float level)
 {
-    NotAdditive(SpriteFadeOut, level);
+    FadeOut(level, D3DBLEND_INVSRCALPHA);
 }

@@ -61,8 +61,8 @@ void InitTextures();
 // Releases every texture (except the render target, which is only borrowed)
 // and the scratch surfaces, makes new scratch surfaces, and leaves the tables
 // holding nothing but materials 0 and 1. The white material is set on the
-// device, when there is one (the render caches learn it from
-// ResetRenderCaches).
+// device, when there is one (the caller tells the draw-state record with
+// ForgetDrawState that the device's states are no longer known).
 void ResetTextures();
 
 // The handle of the texture whose name begins with name, loading the JPEG

@@ -1,6 +1,5 @@
 #include "display/DisplayState.h"
 #include "interface/Engine.h"
-#include "render/DeviceCaches.h"
 #include "support/EngineState.h"
 #include "vdisk/DiskFile.h"
 #include "vdisk/FileAccess.h"
@@ -55,7 +54,6 @@ TEST_F(ConfigureEngineTest, CopiesTheRecordAndSeedsTheDepthsFromBitsPerPixel)
     EXPECT_EQ(TheDisplay.BitsPerPixel, 24);
     EXPECT_EQ(TheDisplay.TextureDepth, 24);
     EXPECT_EQ(TheDisplay.ZBufferDepth, 24);
-    EXPECT_EQ(TheRenderCaches.ShadeMode, 1);
     EXPECT_EQ(TheFileAccess.Mode, ArchiveCached);
     EXPECT_EQ(TheFileAccess.CacheBuffer1Busy, 0u);
     EXPECT_EQ(TheFileAccess.CacheBuffer2Busy, 0u);

@@ -3,7 +3,7 @@
 #include "TestHost.h"
 
 #include "display/DisplayState.h"
-#include "render/DeviceCaches.h"
+#include "render/DrawStates.h"
 #include "sprite/SpriteSystem.h"
 #include "support/FakeGraphics.h"
 #include "texture/TextureManager.h"
@@ -49,11 +49,10 @@ void DefineSprite()
           "sprites cleared");
     Check(TheTextureManager.entries[1].used == 0 && TheTextureManager.entries[2].used == 0,
           "flare and Render are not registered again");
-    Check(TheRenderCaches.StageTexture0 == -1, "no stage texture recorded");
+    Check(!DrawStateKnown(), "the draw states of the new device not taken as known");
     RecordingDevice &device = *graphics.device();
     Check(device.StageState(0, D3DTSS_ALPHAOP) == D3DTOP_BLENDDIFFUSEALPHA, "the recreated device's states");
     Check(device.Viewport().dwWidth == TheDisplay.Width, "the screen viewport");
-    Check(TheRenderCaches.CurrentMaterial == nullptr, "no material recorded for the new device");
     ScenarioPassed();
 }
 

@@ -2,7 +2,6 @@
 
 #include "display/DisplayState.h"
 #include "display/Frame.h"
-#include "render/DeviceCaches.h"
 #include "render/SceneUpdate.h"
 #include "support/LwobWriter.h"
 
@@ -18,12 +17,11 @@ RecordedScene::RecordedScene(const std::string &sceneText, std::vector<DataFile>
     TheDisplay.Width = 640;
     TheDisplay.Height = 480;
     TheDisplay.ShowFps = 0;
-    TheRenderCaches.ShadeMode = 1; // Gouraud, as the device's default states leave it
-    TheRenderCaches.StageTexture0 = TheRenderCaches.StageTexture1 = -1;
     files.push_back(TextFile("scene.lws", sceneText));
     data_ = std::make_unique<SceneData>(DataAccess::PlainFiles, files);
     scene = LoadCurrentScene();
     graphics.log.Clear();
+    device().ClearDraws();
 }
 
 RecordedScene::~RecordedScene()

@@ -1,11 +1,12 @@
-// The render pass on the recording device: the order of its phases, the
-// state caches, the stage states of the one- and two-texture draws, the
-// blended list and the whole-object visibility test.
+// The render pass on the recording device: the order of its phases and the
+// states in force at each draw, what reaches the device only once, the
+// stage states of the one- and two-texture draws, the blended list and the
+// whole-object visibility test.
 #include "RenderFixtures.h"
 
 #include "display/DisplayState.h"
 #include "display/Frame.h"
-#include "render/DeviceCaches.h"
+#include "render/DrawStates.h"
 #include "render/RenderPass.h"
 #include "render/SceneUpdate.h"
 #include "render/SurfaceSwitches.h"
@@ -81,36 +82,49 @@ void MakeBlended(Surface &surface)
 {
     surface.map.mapFlags |= kMapBlended;
 }
+// The blend, depth and lighting states of a draw.
+struct Blending {
+    DWORD blend, src, dest, zWrite, lighting;
+    bool operator==(const Blending &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Blending &b)
+{
+    return out << "blend " << b.blend << " src " << b.src << " dest " << b.dest << " zwrite " << b.zWrite
+               << " lighting " << b.lighting;
+}
+
+Blending BlendingAt(const StatesAtDraw &draw)
+{
+    return {draw.RenderState(D3DRENDERSTATE_ALPHABLENDENABLE), draw.RenderState(D3DRENDERSTATE_SRCBLEND),
+            draw.RenderState(D3DRENDERSTATE_DESTBLEND), draw.RenderState(D3DRENDERSTATE_ZWRITEENABLE),
+            draw.RenderState(D3DRENDERSTATE_LIGHTING)};
+}
+
 
 } // namespace
 
-TEST(RenderPass, PhasesRunInOrderOpaqueFlaresBlended)
+TEST(RenderPass, PhasesRunInOrderOpaqueFlaresBlendedEachInItsStates)
 {
     RecordedScene recorded(SceneOf(ObjectBlock("opaque.lwo") + ObjectBlock("glass.lwo") +
                                    LightBlock("Lamp", "LightColor 255 255 255\nLgtIntensity 1\nLightType 1\n")),
                            {{"opaque.lwo", SquareObject()}, {"glass.lwo", SquareObject()}});
     BlendTheMesh("glass");
-    recorded.RenderFrameInBracket(0);
-
-    EXPECT_THAT(Filtered(recorded.graphics.log, {"SetRenderState", "Draw"}),
-                ElementsAre(Draw("vb1"),                                                 // opaque
-                            Call::SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW), // caches reset
-                            Call::SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE),        // flare states
-                            Call::SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE),
-                            Call::SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE),
-                            Call::SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE),
-                            Call::SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE),
-                            Call::SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE),
-                            Call::DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, 4), // the flare
-                            Call::SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE),        // blended states
-                            Call::SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA),
-                            Draw("vb2"),                                                 // additive glass
-                            Call::SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE), // defaults again
-                            Call::SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE),
-                            Call::SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE),
-                            Call::SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW),
-                            Call::SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE)));
-    EXPECT_EQ(recorded.device().RenderState(D3DRENDERSTATE_SRCBLEND), D3DBLEND_SRCALPHA);
+    for (int frame = 0; frame < 2; ++frame) {
+        recorded.device().ClearDraws();
+        recorded.RenderFrameInBracket(static_cast<float>(frame));
+        const std::vector<StatesAtDraw> &draws = recorded.device().Draws();
+        ASSERT_EQ(draws.size(), 3u) << frame;
+        EXPECT_EQ(draws[0].call, Draw("vb1"));
+        EXPECT_EQ(BlendingAt(draws[0]), (Blending{FALSE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, TRUE, TRUE})) << frame;
+        EXPECT_EQ(draws[1].call, Call::DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, 4)); // the flare
+        EXPECT_EQ(BlendingAt(draws[1]), (Blending{TRUE, D3DBLEND_ONE, D3DBLEND_ONE, FALSE, FALSE})) << frame;
+        EXPECT_EQ(draws[1].textures[0], recorded.graphics.LabelOf(TextureSurface(TheBuiltInTextures.FlareTexture)));
+        EXPECT_EQ(draws[2].call, Draw("vb2")); // additive glass
+        EXPECT_EQ(BlendingAt(draws[2]), (Blending{TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, FALSE, TRUE})) << frame;
+        for (const StatesAtDraw &draw : draws)
+            EXPECT_EQ(draw.RenderState(D3DRENDERSTATE_CULLMODE), static_cast<DWORD>(D3DCULL_CCW));
+    }
 }
 
 TEST(RenderPass, CachesKeepRepeatedStatesFromTheDevice)
@@ -132,23 +146,36 @@ TEST(RenderPass, CachesKeepRepeatedStatesFromTheDevice)
     EXPECT_EQ(log.Count("SetMaterial"), 1u) << log.Text();
     EXPECT_EQ(log.Count("SetTexture(0"), 1u) << log.Text();
     EXPECT_EQ(log.Count(Call::SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT)), 1u) << log.Text();
-    // Lighting and culling go off once per frame for both objects and are
-    // put back by the end of each pass.
-    EXPECT_EQ(log.Count(Call::SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE)), 2u);
-    EXPECT_EQ(log.Count(Call::SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE)), 2u + 2u); // and the flare states
+    // Lighting and culling go off at the first draw and stay off: no draw
+    // between wants them on.
+    EXPECT_EQ(log.Count(Call::SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE)), 1u);
+    EXPECT_EQ(log.Count(Call::SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE)), 1u);
+    ASSERT_EQ(recorded.device().Draws().size(), 4u);
+    for (const StatesAtDraw &draw : recorded.device().Draws()) {
+        EXPECT_EQ(draw.RenderState(D3DRENDERSTATE_LIGHTING), static_cast<DWORD>(FALSE));
+        EXPECT_EQ(draw.RenderState(D3DRENDERSTATE_CULLMODE), static_cast<DWORD>(D3DCULL_NONE));
+        EXPECT_EQ(draw.RenderState(D3DRENDERSTATE_SHADEMODE), static_cast<DWORD>(D3DSHADE_FLAT));
+        EXPECT_EQ(std::memcmp(&draw.material, &material, sizeof material), 0);
+    }
 }
 
-TEST(RenderPass, SurfacesWithoutMaterialAlwaysSetTheDefaultOne)
+TEST(RenderPass, SurfacesWithoutMaterialDrawWithTheDefaultOne)
 {
     RecordedScene recorded(SceneOf(ObjectBlock("a.lwo")), {{"a.lwo", SurfacesObject({0, 0})}});
     recorded.RenderFrameInBracket(0);
-    EXPECT_EQ(recorded.graphics.log.Count("SetMaterial"), 2u);
-    EXPECT_EQ(TheRenderCaches.CurrentMaterial, nullptr);
+    EXPECT_EQ(recorded.graphics.log.Count("SetMaterial"), 1u);
+    const D3DMATERIAL7 &standard = TheTextureManager.materials[kDefaultMaterial].material;
+    ASSERT_EQ(recorded.device().Draws().size(), 2u);
+    for (const StatesAtDraw &draw : recorded.device().Draws())
+        EXPECT_EQ(std::memcmp(&draw.material, &standard, sizeof standard), 0);
 }
 
-TEST(RenderPass, SecondTextureIsAddedOnStageOneAroundTheDraw)
+TEST(RenderPass, StageStatesAtEachDrawFollowTheSurfacesTexturesAndMatrices)
 {
-    RecordedScene recorded(SceneOf(ObjectBlock("a.lwo")), {{"a.lwo", SurfacesObject({0, 0})}});
+    // Two textures, two textures with a matrix on the second, one texture
+    // with a matrix, one texture: the second texture is added on stage 1,
+    // and each matrix turns on for its own surface's draw only.
+    RecordedScene recorded(SceneOf(ObjectBlock("a.lwo")), {{"a.lwo", SurfacesObject({0, 0, 0, 0})}});
     for (int i : {0, 1}) {
         Surface &surface = SurfaceOf(recorded, 1, i);
         surface.hasMap2 = 1;
@@ -158,37 +185,32 @@ TEST(RenderPass, SecondTextureIsAddedOnStageOneAroundTheDraw)
     SurfaceOf(recorded, 1, 1).map2.mapFlags |= kMapTextureMatrix;
     MatrixLoadIdentity(SurfaceOf(recorded, 1, 1).textureMatrix);
     SurfaceOf(recorded, 1, 1).textureMatrix.m[8] = 0.25f;
-    recorded.RenderFrameInBracket(0);
-
-    D3DMATRIX moved{};
-    std::memcpy(&moved, &SurfaceOf(recorded, 1, 1).textureMatrix, sizeof moved);
-    EXPECT_THAT(Filtered(recorded.graphics.log, {"SetTextureStageState(1", "SetTransform(TEXTURE", "DrawIndexed"}),
-                ElementsAre(Call::SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD), Draw("vb1", 3),
-                            Call::SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE),
-                            Call::SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD),
-                            Call::SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2),
-                            Call::SetTransform(D3DTRANSFORMSTATE_TEXTURE1, moved), Draw("vb1", 3),
-                            Call::SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE),
-                            Call::SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE)));
-    // The object's last surface left a texture on stage 1: it is taken off.
-    EXPECT_EQ(TheRenderCaches.StageTexture1, 0);
-    EXPECT_EQ(recorded.device().Texture(1), nullptr);
-}
-
-TEST(RenderPass, TextureMatrixOnStageZeroIsBracketedAroundItsDraw)
-{
-    RecordedScene recorded(SceneOf(ObjectBlock("a.lwo")), {{"a.lwo", SurfacesObject({0})}});
-    TheSceneSelection.ActiveSurface = &SurfaceOf(recorded, 1, 0);
+    TheSceneSelection.ActiveSurface = &SurfaceOf(recorded, 1, 2);
     UseTextureMatrixOn1stStage();
     TextureMatrixMove(0.5f, 0.0f);
     recorded.RenderFrameInBracket(0);
 
-    D3DMATRIX moved{};
-    std::memcpy(&moved, &SurfaceOf(recorded, 1, 0).textureMatrix, sizeof moved);
-    EXPECT_THAT(Filtered(recorded.graphics.log, {"SetTextureStageState(0", "SetTransform(TEXTURE", "DrawIndexed"}),
-                ElementsAre(Call::SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2),
-                            Call::SetTransform(D3DTRANSFORMSTATE_TEXTURE0, moved), Draw("vb1", 3),
-                            Call::SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE)));
+    struct Expected {
+        DWORD colourOp1, transform0, transform1;
+    };
+    const Expected expected[] = {{D3DTOP_ADD, D3DTTFF_DISABLE, D3DTTFF_DISABLE},
+                                 {D3DTOP_ADD, D3DTTFF_DISABLE, D3DTTFF_COUNT2},
+                                 {D3DTOP_DISABLE, D3DTTFF_COUNT2, D3DTTFF_DISABLE},
+                                 {D3DTOP_DISABLE, D3DTTFF_DISABLE, D3DTTFF_DISABLE}};
+    const std::vector<StatesAtDraw> &draws = recorded.device().Draws();
+    ASSERT_EQ(draws.size(), 4u);
+    for (size_t i = 0; i < draws.size(); ++i) {
+        EXPECT_EQ(draws[i].StageState(1, D3DTSS_COLOROP), expected[i].colourOp1) << i;
+        EXPECT_EQ(draws[i].StageState(0, D3DTSS_TEXTURETRANSFORMFLAGS), expected[i].transform0) << i;
+        EXPECT_EQ(draws[i].StageState(1, D3DTSS_TEXTURETRANSFORMFLAGS), expected[i].transform1) << i;
+    }
+    D3DMATRIX second{}, first{};
+    std::memcpy(&second, &SurfaceOf(recorded, 1, 1).textureMatrix, sizeof second);
+    std::memcpy(&first, &SurfaceOf(recorded, 1, 2).textureMatrix, sizeof first);
+    EXPECT_THAT(Filtered(recorded.graphics.log, {"SetTransform(TEXTURE", "DrawIndexed"}),
+                ElementsAre(Draw("vb1", 3), Call::SetTransform(D3DTRANSFORMSTATE_TEXTURE1, second), Draw("vb1", 3),
+                            Call::SetTransform(D3DTRANSFORMSTATE_TEXTURE0, first), Draw("vb1", 3),
+                            Draw("vb1", 3)));
 }
 
 TEST(RenderPass, HiddenBlendedSurfaceNeverDrawsNorListsItsObject)
@@ -226,11 +248,10 @@ TEST(RenderPass, CullingComesBackAfterADoubleSidedBlendedSurface)
     MakeBlended(SurfaceOf(recorded, 1, 0));
     MakeBlended(SurfaceOf(recorded, 1, 1));
     recorded.RenderFrameInBracket(0);
-    const std::vector<std::string> blended = Filtered(recorded.graphics.log, {"SetRenderState(CULLMODE", "DrawIndexed"});
-    EXPECT_THAT(blended, ElementsAre(Call::SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW),
-                                     Call::SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), Draw("vb1", 3),
-                                     Call::SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW), Draw("vb1", 3),
-                                     Call::SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW)));
+    const std::vector<StatesAtDraw> &draws = recorded.device().Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].RenderState(D3DRENDERSTATE_CULLMODE), static_cast<DWORD>(D3DCULL_NONE));
+    EXPECT_EQ(draws[1].RenderState(D3DRENDERSTATE_CULLMODE), static_cast<DWORD>(D3DCULL_CCW));
 }
 
 TEST(RenderPass, MoreBlendedObjectsThanTheListHoldsAreAllDrawnOnce)
@@ -288,9 +309,6 @@ TEST(RenderPass, DrawsNothingOutsideTheFrameBracketOrWithoutCamera)
     recorded.RenderFrameInBracket(0);
     EXPECT_EQ(recorded.graphics.log.Count("Draw"), 0u) << recorded.graphics.log.Text();
     EXPECT_EQ(recorded.graphics.log.Count("SetTransform(VIEW"), 0u);
-    // The pass still leaves the device in its usual states.
-    EXPECT_EQ(recorded.device().RenderState(D3DRENDERSTATE_ZWRITEENABLE), static_cast<DWORD>(TRUE));
-    EXPECT_EQ(recorded.device().RenderState(D3DRENDERSTATE_ALPHABLENDENABLE), static_cast<DWORD>(FALSE));
 }
 
 TEST(RenderPass, FrameRateLineIsDrawnLastWhenAskedFor)
@@ -298,7 +316,7 @@ TEST(RenderPass, FrameRateLineIsDrawnLastWhenAskedFor)
     RecordedScene recorded(SceneOf(ObjectBlock("cube.lwo")), {{"cube.lwo", SquareObject()}});
     TheDisplay.ShowFps = 1;
     recorded.RenderFrameInBracket(0);
-    // The line comes after the pass's last state, just before the bracket closes.
+    // The line comes after the pass's last draw, just before the bracket closes.
     const std::vector<std::string> &calls = recorded.graphics.log.calls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[calls.size() - 1], Call::EndScene());

@@ -1,10 +1,10 @@
-// Drawing sprites on the recording device: the states around the quads, one
-// draw per quad through the texture cache, the frame bracket, the fades'
-// alpha rules and the blend factor of the not-additive fades.
+// Drawing sprites on the recording device: the states in force at each
+// quad's draw, one draw per quad with its texture sent only when it changes,
+// the frame bracket, the fades' alpha rules and the blend factor of the
+// not-additive fades.
 #include "SpriteTestSupport.h"
 
 #include "display/Frame.h"
-#include "render/DeviceCaches.h"
 #include "sprite/SpriteDefinition.h"
 #include "sprite/SpriteDrawing.h"
 
@@ -16,7 +16,6 @@
 #include <optional>
 
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 
 namespace {
 
@@ -31,48 +30,40 @@ protected:
         AddIntoSprite(1, 0.0f, 0.0f, 0.5f, 0.5f, "a.jpg");
         AddIntoSprite(2, 0.5f, 0.0f, 1.0f, 0.5f, "a.jpg");
         AddIntoSprite(3, 0.0f, 0.5f, 1.0f, 1.0f, "b.jpg");
+        Clear();
+    }
+
+    void Clear()
+    {
         graphics.log.Clear();
+        graphics.device()->ClearDraws();
     }
 
     std::vector<std::string> Calls() const { return graphics.log.calls(); }
+
+    // The three quads drawn, textured a, a, b, over everything with clamped
+    // textures, blended (or not) onto the destination by that factor.
+    void ExpectSpriteDraws(bool blend, DWORD destBlend, const std::string &what) const
+    {
+        const std::vector<StatesAtDraw> &draws = graphics.device()->Draws();
+        ASSERT_EQ(draws.size(), 3u) << what;
+        const char *textures[] = {"a.jpg", "a.jpg", "b.jpg"};
+        for (size_t i = 0; i < draws.size(); ++i) {
+            const StatesAtDraw &draw = draws[i];
+            EXPECT_EQ(draw.call, kFan) << what;
+            EXPECT_EQ(draw.textures[0], textures[i]) << what;
+            EXPECT_EQ(draw.RenderState(D3DRENDERSTATE_ZWRITEENABLE), static_cast<DWORD>(FALSE)) << what;
+            EXPECT_EQ(draw.RenderState(D3DRENDERSTATE_ZFUNC), static_cast<DWORD>(D3DCMP_ALWAYS)) << what;
+            EXPECT_EQ(draw.StageState(0, D3DTSS_ADDRESSU), static_cast<DWORD>(D3DTADDRESS_CLAMP)) << what;
+            EXPECT_EQ(draw.StageState(0, D3DTSS_ADDRESSV), static_cast<DWORD>(D3DTADDRESS_CLAMP)) << what;
+            EXPECT_EQ(draw.RenderState(D3DRENDERSTATE_ALPHABLENDENABLE), static_cast<DWORD>(blend)) << what;
+            EXPECT_EQ(draw.RenderState(D3DRENDERSTATE_SRCBLEND), static_cast<DWORD>(D3DBLEND_SRCALPHA)) << what;
+            EXPECT_EQ(draw.RenderState(D3DRENDERSTATE_DESTBLEND), destBlend) << what;
+        }
+    }
+
+    static inline const std::string kFan = Call::DrawPrimitive(D3DPT_TRIANGLEFAN, 0x1C4, 4);
 };
-
-std::string State(D3DRENDERSTATETYPE state, DWORD value)
-{
-    return Call::SetRenderState(state, value);
-}
-
-std::string Stage0(D3DTEXTURESTAGESTATETYPE state, DWORD value)
-{
-    return Call::SetTextureStageState(0, state, value);
-}
-
-const std::string kFan = Call::DrawPrimitive(D3DPT_TRIANGLEFAN, 0x1C4, 4);
-
-// The calls that draw the three-quad sprite.
-std::vector<std::string> SpriteDraw()
-{
-    return {State(D3DRENDERSTATE_ZWRITEENABLE, FALSE),
-            State(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS),
-            Stage0(D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP),
-            Stage0(D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP),
-            Call::SetTexture(0, "a.jpg"),
-            kFan,
-            kFan,
-            Call::SetTexture(0, "b.jpg"),
-            kFan,
-            Stage0(D3DTSS_ADDRESSV, D3DTADDRESS_WRAP),
-            Stage0(D3DTSS_ADDRESSU, D3DTADDRESS_WRAP),
-            State(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL),
-            State(D3DRENDERSTATE_ZWRITEENABLE, TRUE)};
-}
-
-std::vector<std::string> Blended(std::vector<std::string> draw)
-{
-    draw.insert(draw.begin(), State(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE));
-    draw.push_back(State(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE));
-    return draw;
-}
 
 const std::string kClear = Call::Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 const std::string kFlip = "primary.Flip(null, 1)";
@@ -83,9 +74,9 @@ TEST_F(SpriteDrawing, InsideTheFrameEveryQuadIsOneFanOverEverythingWithClampedTe
 {
     DefineSprite();
     BeginRendering();
-    graphics.log.Clear();
+    Clear();
     DrawSprite();
-    EXPECT_THAT(Calls(), ElementsAreArray(SpriteDraw()));
+    ExpectSpriteDraws(false, D3DBLEND_ONE, "plain");
     std::vector<uint8_t> last = graphics.log.LastData("DrawPrimitive");
     ASSERT_EQ(last.size(), sizeof(D3DTLVERTEX) * 4);
     EXPECT_EQ(std::memcmp(last.data(), TheSpriteSystem.current->quads[2].vertices, last.size()), 0);
@@ -113,11 +104,11 @@ TEST_F(SpriteDrawing, DrawSpriteFlipDrawsInsideTheFrameAndPresentsOutsideIt)
     EXPECT_THAT(Calls(), ElementsAre(kClear, kFlip));
 
     BeginRendering();
-    graphics.log.Clear();
+    Clear();
     DrawSpriteFlip();
-    std::vector<std::string> expected = SpriteDraw();
-    expected.insert(expected.begin(), kClear);
-    EXPECT_THAT(Calls(), ElementsAreArray(expected)) << "the flip waits for the end of the frame";
+    EXPECT_EQ(Calls().front(), kClear);
+    EXPECT_EQ(graphics.log.Count("primary.Flip"), 0u) << "the flip waits for the end of the frame";
+    ExpectSpriteDraws(false, D3DBLEND_ONE, "flip");
     EndRendering();
 }
 
@@ -145,8 +136,7 @@ TEST_F(SpriteDrawing, FadesSetTheAlphaOfEveryVertexAndDrawBlended)
         for (int i = 0; i < 3; ++i)
             for (D3DTLVERTEX &vertex : TheSpriteSystem.current->quads[i].vertices)
                 vertex.color = 0x12FFFFFF;
-        graphics.log.Clear();
-        TheRenderCaches.StageTexture0 = -1;
+        Clear();
         c.fade(c.level);
         std::string what = std::string(c.name) + " " + std::to_string(c.level);
         if (!c.alpha) {
@@ -154,7 +144,7 @@ TEST_F(SpriteDrawing, FadesSetTheAlphaOfEveryVertexAndDrawBlended)
             EXPECT_EQ(TheSpriteSystem.current->quads[0].vertices[0].color, 0x12FFFFFFu) << what;
             continue;
         }
-        EXPECT_THAT(Calls(), ElementsAreArray(Blended(SpriteDraw()))) << what;
+        ExpectSpriteDraws(true, D3DBLEND_ONE, what);
         const D3DCOLOR colour = (*c.alpha << 24) | 0xFFFFFF;
         for (int i = 0; i < 3; ++i)
             for (const D3DTLVERTEX &vertex : TheSpriteSystem.current->quads[i].vertices)
@@ -168,26 +158,23 @@ TEST_F(SpriteDrawing, FadesSetTheAlphaOfEveryVertexAndDrawBlended)
     EndRendering();
 }
 
-TEST_F(SpriteDrawing, NotAdditiveFadesKeepTheScreenAtOneMinusTheSourceAlphaForTheCall)
+TEST_F(SpriteDrawing, NotAdditiveFadesDrawOverTheScreenByOneMinusTheSourceAlpha)
 {
     DefineSprite();
     BeginRendering();
-    const std::string keep = State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    const std::string add = State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
     for (void (*fade)(float) : {SpriteFadeInNotAdditive, SpriteFadeOutNotAdditive}) {
-        graphics.log.Clear();
-        TheRenderCaches.StageTexture0 = -1;
+        Clear();
         fade(64);
-        std::vector<std::string> expected = Blended(SpriteDraw());
-        expected.insert(expected.begin(), keep);
-        expected.push_back(add);
-        EXPECT_THAT(Calls(), ElementsAreArray(expected));
+        ExpectSpriteDraws(true, D3DBLEND_INVSRCALPHA, "not additive");
+        Clear();
+        DrawSprite();
+        ExpectSpriteDraws(false, D3DBLEND_ONE, "a plain draw after it");
     }
     EXPECT_EQ(TheSpriteSystem.current->quads[0].vertices[0].color, 0xBFFFFFFFu) << "fade out 64 leaves 191";
 
-    graphics.log.Clear();
+    Clear();
     SpriteFadeOutNotAdditive(256);
-    EXPECT_THAT(Calls(), ElementsAre(keep, add)) << "nothing drawn, the factor put back";
+    EXPECT_THAT(Calls(), ElementsAre()) << "nothing drawn, nothing sent";
     EndRendering();
 }
 

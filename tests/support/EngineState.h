@@ -1,9 +1,11 @@
 // Keeps tests that change the engine's global records independent of each
-// other: the records are copied at construction and put back at destruction.
+// other: the records are copied at construction and put back at destruction;
+// what the draw-state record knows of a device is forgotten both times, as
+// each test has a device of its own.
 #pragma once
 
 #include "display/DisplayState.h"
-#include "render/DeviceCaches.h"
+#include "render/DrawStates.h"
 #include "render/EffectQuads.h"
 #include "scene/CurrentScene.h"
 #include "texture/TextureManager.h"
@@ -13,8 +15,16 @@
 
 class EngineStateGuard {
 public:
-    EngineStateGuard() { Copy(saved_, Live()); }
-    ~EngineStateGuard() { Copy(Live(), saved_); }
+    EngineStateGuard()
+    {
+        Copy(saved_, Live());
+        ForgetDrawState();
+    }
+    ~EngineStateGuard()
+    {
+        Copy(Live(), saved_);
+        ForgetDrawState();
+    }
     EngineStateGuard(const EngineStateGuard &) = delete;
     EngineStateGuard &operator=(const EngineStateGuard &) = delete;
 
@@ -22,7 +32,6 @@ private:
     struct Records {
         DisplayState *display;
         FileAccess *fileAccess;
-        RenderCaches *caches;
         SceneSelection *selection;
         BuiltInTextures *builtIns;
         D3DTLVERTEX *effectVertices;
@@ -30,7 +39,6 @@ private:
     struct Saved {
         DisplayState display;
         FileAccess fileAccess;
-        RenderCaches caches;
         SceneSelection selection;
         BuiltInTextures builtIns;
         D3DTLVERTEX effectVertices[8];
@@ -38,14 +46,13 @@ private:
 
     static Records Live()
     {
-        return {&TheDisplay, &TheFileAccess, &TheRenderCaches, &TheSceneSelection, &TheBuiltInTextures,
+        return {&TheDisplay, &TheFileAccess, &TheSceneSelection, &TheBuiltInTextures,
                 EffectVertices};
     }
     static void Copy(Saved &to, const Records &from)
     {
         to.display = *from.display;
         to.fileAccess = *from.fileAccess;
-        to.caches = *from.caches;
         to.selection = *from.selection;
         to.builtIns = *from.builtIns;
         std::memcpy(to.effectVertices, from.effectVertices, sizeof to.effectVertices);
@@ -54,7 +61,6 @@ private:
     {
         *to.display = from.display;
         *to.fileAccess = from.fileAccess;
-        *to.caches = from.caches;
         *to.selection = from.selection;
         *to.builtIns = from.builtIns;
         std::memcpy(to.effectVertices, from.effectVertices, sizeof from.effectVertices);

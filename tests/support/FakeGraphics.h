@@ -190,8 +190,22 @@ private:
     IUnknown *self_;
 };
 
+// The states in force at one draw, as the recording device held them.
+struct StatesAtDraw {
+    std::string call; // the draw's log line
+    std::map<DWORD, DWORD> renderStates;
+    std::map<std::pair<DWORD, DWORD>, DWORD> stageStates;
+    std::string textures[2]; // labels, "null" for none
+    D3DMATERIAL7 material;
+
+    // 0 for a state never set, as on the device.
+    DWORD RenderState(D3DRENDERSTATETYPE state) const;
+    DWORD StageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state) const;
+};
+
 // The device of a fake driver: records every call and keeps the states set,
-// so that tests can look at them; draws nothing.
+// so that tests can look at them, also as they were at each draw; draws
+// nothing.
 class RecordingDevice final : public IDirect3DDevice7, public FakeGraphics::Object {
 public:
     RecordingDevice(FakeGraphics &graphics, FakeDirectDraw &owner, const FakeDevice &description, FakeSurface *target);
@@ -207,6 +221,9 @@ public:
     bool LightEnabled(DWORD index) const;
     const D3DLIGHT7 *Light(DWORD index) const;
     bool InScene() const { return inScene_; }
+    // Every successful draw since the device was made or ClearDraws ran.
+    const std::vector<StatesAtDraw> &Draws() const { return draws_; }
+    void ClearDraws() { draws_.clear(); }
 
     HRESULT QueryInterface(REFIID iid, void **object) override;
     uint32_t AddRef() override { return ++references_; }
@@ -236,6 +253,7 @@ public:
 
 private:
     bool Fails(FakeStep step, const std::string &call, HRESULT *result);
+    void RecordDraw(const std::string &call);
 
     FakeDirectDraw &owner_;
     FakeDriver &driver_;
@@ -251,4 +269,5 @@ private:
     D3DMATERIAL7 material_{};
     D3DVIEWPORT7 viewport_{};
     bool inScene_ = false;
+    std::vector<StatesAtDraw> draws_;
 };

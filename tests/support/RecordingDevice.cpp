@@ -67,6 +67,24 @@ bool RecordingDevice::Fails(FakeStep step, const std::string &call, HRESULT *res
     return false;
 }
 
+DWORD StatesAtDraw::RenderState(D3DRENDERSTATETYPE state) const
+{
+    auto found = renderStates.find(state);
+    return found != renderStates.end() ? found->second : 0;
+}
+
+DWORD StatesAtDraw::StageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state) const
+{
+    auto found = stageStates.find({stage, state});
+    return found != stageStates.end() ? found->second : 0;
+}
+
+void RecordingDevice::RecordDraw(const std::string &call)
+{
+    draws_.push_back({call, renderStates_, stageStates_,
+                      {graphics.LabelOf(Texture(0)), graphics.LabelOf(Texture(1))}, material_});
+}
+
 DWORD RecordingDevice::RenderState(D3DRENDERSTATETYPE state) const
 {
     auto found = renderStates_.find(state);
@@ -278,6 +296,7 @@ HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void *v
     }
     graphics.log.Add(call, vertexCount > 0 ? Bytes(vertices, static_cast<size_t>(vertexCount) * layout.stride)
                                            : std::vector<uint8_t>{});
+    RecordDraw(call);
     return D3D_OK;
 }
 
@@ -299,6 +318,7 @@ HRESULT RecordingDevice::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3D
         return result;
     }
     graphics.log.Add(call, Bytes(indices, static_cast<size_t>(indexCount) * sizeof(WORD)));
+    RecordDraw(call);
     return D3D_OK;
 }
 

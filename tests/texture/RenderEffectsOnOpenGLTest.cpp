@@ -5,7 +5,7 @@
 // the blur, and the clear flags of rendering into the texture.
 #include "display/DisplayState.h"
 #include "display/Frame.h"
-#include "render/DeviceCaches.h"
+#include "render/DrawStates.h"
 #include "render/RenderEffects.h"
 #include "support/HeadlessDevice.h"
 #include "support/ScreenEngine.h"
@@ -43,7 +43,7 @@ protected:
     void DrawPatches(const Patch *patches, size_t count, float width, float height)
     {
         TheDisplay.Device->SetTexture(0, nullptr);
-        TheRenderCaches.StageTexture0 = -1;
+        ForgetDrawState(); // set around the draw-state record
         for (size_t i = 0; i < count; ++i) {
             const Patch &p = patches[i];
             D3DTLVERTEX quad[4] = {

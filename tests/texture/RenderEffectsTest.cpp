@@ -1,10 +1,9 @@
 // Rendering into the texture and the screen effects on the recording device:
 // the target and viewport switches with their fatal failures, the calls of
-// each effect in order, the effect quads they draw, the stage cache they
-// leave behind, and that nothing happens without render targets.
+// each effect in order with the states in force at each of its draws, the
+// effect quads they draw, and that nothing happens without render targets.
 #include "display/DisplayState.h"
 #include "display/Frame.h"
-#include "render/DeviceCaches.h"
 #include "render/EffectQuads.h"
 #include "render/RenderEffects.h"
 #include "scene/CurrentScene.h"
@@ -29,6 +28,14 @@ class RenderEffects : public FakeScreenTest {
 protected:
     std::vector<std::string> Calls() const { return graphics.log.calls(); }
 
+    void Clear()
+    {
+        graphics.log.Clear();
+        graphics.device()->ClearDraws();
+    }
+
+    const std::vector<StatesAtDraw> &Draws() const { return graphics.device()->Draws(); }
+
     // The vertices of every fan drawn, in order.
     std::vector<std::array<D3DTLVERTEX, 4>> DrawnQuads() const
     {
@@ -44,11 +51,6 @@ protected:
 };
 
 using RenderEffectsDeathTest = RenderEffects;
-
-std::string State(D3DRENDERSTATETYPE state, DWORD value)
-{
-    return Call::SetRenderState(state, value);
-}
 
 std::string Viewport(DWORD width, DWORD height)
 {
@@ -71,6 +73,35 @@ bool SameQuad(const std::array<D3DTLVERTEX, 4> &a, const std::array<D3DTLVERTEX,
 {
     return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
+
+// The states of an effect's draw that the effects choose.
+struct EffectStates {
+    std::string texture;
+    DWORD zEnable, zFunc, blend, destBlend;
+    bool operator==(const EffectStates &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const EffectStates &e)
+{
+    return out << e.texture << " zenable " << e.zEnable << " zfunc " << e.zFunc << " blend " << e.blend << " dest "
+               << e.destBlend;
+}
+
+EffectStates StatesOf(const StatesAtDraw &draw)
+{
+    return {draw.textures[0], draw.RenderState(D3DRENDERSTATE_ZENABLE), draw.RenderState(D3DRENDERSTATE_ZFUNC),
+            draw.RenderState(D3DRENDERSTATE_ALPHABLENDENABLE), draw.RenderState(D3DRENDERSTATE_DESTBLEND)};
+}
+
+std::vector<EffectStates> StatesOf(const std::vector<StatesAtDraw> &draws)
+{
+    std::vector<EffectStates> states;
+    for (const StatesAtDraw &draw : draws)
+        states.push_back(StatesOf(draw));
+    return states;
+}
+
+const EffectStates kOpaqueTarget = {"target", TRUE, D3DCMP_LESSEQUAL, FALSE, D3DBLEND_ONE};
 
 } // namespace
 
@@ -116,18 +147,16 @@ TEST_F(RenderEffectsDeathTest, FailedTargetAndViewportSwitchesOfRenderIntoTextur
     }
 }
 
-TEST_F(RenderEffects, RenderTextureDrawsQuadAWithTheTargetAndForgetsTheCachedStageTexture)
+TEST_F(RenderEffects, RenderTextureDrawsQuadAWithTheTarget)
 {
-    TheRenderCaches.StageTexture0 = 5;
     RenderTexture();
     EXPECT_THAT(Calls(), ElementsAre()) << "outside the frame";
-    EXPECT_EQ(TheRenderCaches.StageTexture0, 5);
 
     BeginRendering();
-    graphics.log.Clear();
+    Clear();
     RenderTexture();
-    EXPECT_THAT(Calls(), ElementsAre(Call::SetTexture(0, "target"), kFan));
-    EXPECT_EQ(TheRenderCaches.StageTexture0, -1);
+    EXPECT_EQ(graphics.log.Count("DrawPrimitive"), 1u);
+    EXPECT_THAT(StatesOf(Draws()), ElementsAre(kOpaqueTarget));
     ASSERT_EQ(DrawnQuads().size(), 1u);
     EXPECT_TRUE(SameQuad(DrawnQuads()[0], ScreenQuad()));
     EndRendering();
@@ -144,18 +173,12 @@ TEST_F(RenderEffects, TwoTexturesLayAShiftedBlendedCopyOverAnOpaqueOne)
     for (Case c : {Case{RenderTwoTexturesHorizontal, &D3DTLVERTEX::tu, "horizontal"},
                    Case{RenderTwoTexturesVertical, &D3DTLVERTEX::tv, "vertical"}}) {
         for (float shift : {0.0f, 10.0f, -250.0f}) {
-            graphics.log.Clear();
-            TheRenderCaches.StageTexture0 = 3;
+            Clear();
             c.effect(shift);
-            EXPECT_THAT(Calls(), ElementsAre(Call::SetTexture(0, "target"),
-                                             State(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS), kFan,
-                                             State(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE),
-                                             State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA), kFan,
-                                             State(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE),
-                                             State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE),
-                                             State(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL)))
+            EXPECT_THAT(StatesOf(Draws()),
+                        ElementsAre(EffectStates{"target", TRUE, D3DCMP_ALWAYS, FALSE, D3DBLEND_ONE},
+                                    EffectStates{"target", TRUE, D3DCMP_ALWAYS, TRUE, D3DBLEND_INVSRCALPHA}))
                 << c.name;
-            EXPECT_EQ(TheRenderCaches.StageTexture0, -1);
             std::vector<std::array<D3DTLVERTEX, 4>> drawn = DrawnQuads();
             ASSERT_EQ(drawn.size(), 2u);
             const float offset = shift * 0.001f;
@@ -183,17 +206,19 @@ TEST_F(RenderEffects, TheBlurBlendsTheTargetIntoTheTrailAndShowsTheTrail)
         D3DCOLOR colour;
     };
     for (Case c : {Case{255, 0xFFFFFFFF}, Case{0, 0x00FFFFFF}, Case{256, 0x00FFFFFF}, Case{0x1280, 0x80FFFFFF}}) {
-        graphics.log.Clear();
+        Clear();
         RenderTwoTexturesWithBlur(c.alpha);
-        EXPECT_THAT(Calls(),
-                    ElementsAre(Call::SetRenderTarget("trail"), Viewport(512, 512),
-                                State(D3DRENDERSTATE_ZENABLE, FALSE), Call::SetTexture(0, "target"),
-                                State(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE),
-                                State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA), kFan,
-                                State(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE),
-                                State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE), State(D3DRENDERSTATE_ZENABLE, TRUE),
-                                Call::SetRenderTarget("backbuffer"), Viewport(640, 480),
-                                Call::SetTexture(0, "trail"), kFan))
+        std::vector<std::string> order;
+        for (const std::string &call : Calls())
+            for (const char *prefix : {"SetRenderTarget", "SetViewport", "DrawPrimitive"})
+                if (call.rfind(prefix, 0) == 0)
+                    order.push_back(call);
+        EXPECT_THAT(order, ElementsAre(Call::SetRenderTarget("trail"), Viewport(512, 512), kFan,
+                                       Call::SetRenderTarget("backbuffer"), Viewport(640, 480), kFan))
+            << c.alpha;
+        EXPECT_THAT(StatesOf(Draws()),
+                    ElementsAre(EffectStates{"target", FALSE, D3DCMP_LESSEQUAL, TRUE, D3DBLEND_INVSRCALPHA},
+                                EffectStates{"trail", TRUE, D3DCMP_LESSEQUAL, FALSE, D3DBLEND_ONE}))
             << c.alpha;
         std::vector<std::array<D3DTLVERTEX, 4>> drawn = DrawnQuads();
         ASSERT_EQ(drawn.size(), 2u);
@@ -204,7 +229,6 @@ TEST_F(RenderEffects, TheBlurBlendsTheTargetIntoTheTrailAndShowsTheTrail)
             EXPECT_EQ(drawn[0][i].sy, corners[i][1]);
         }
         EXPECT_TRUE(SameQuad(drawn[1], ScreenQuad())) << "the trail over the whole screen";
-        EXPECT_EQ(TheRenderCaches.StageTexture0, -1);
         EXPECT_EQ(graphics.device()->Target(), TheDisplay.BackBuffer);
     }
     EndRendering();

@@ -3,7 +3,6 @@
 // releases of a reset.
 #include "TextureTestSupport.h"
 #include "display/DisplayState.h"
-#include "render/DeviceCaches.h"
 #include "texture/TextureManager.h"
 
 #include <gmock/gmock.h>
@@ -86,11 +85,8 @@ TEST_F(TextureManagerTest, AResetMakesTheScratchSurfacesAndTheTwoBuiltInMaterial
     EXPECT_TRUE(IsMaterial(TheTextureManager.materials[0].material, 0, 0, 0, 1, 1.0f));
     EXPECT_TRUE(IsMaterial(TheTextureManager.materials[1].material, 1, 1, 1, 1));
     EXPECT_EQ(MaterialsInUse(), 2);
-    EXPECT_EQ(TheRenderCaches.CurrentMaterial, WhiteMaterial());
     EXPECT_EQ(WhiteMaterial(), &TheTextureManager.materials[1].material);
     EXPECT_THAT(graphics_.log.Matching("SetMaterial"), ElementsAre(Call::SetMaterial(*WhiteMaterial())));
-    EXPECT_EQ(TheRenderCaches.StageTexture0, -1);
-    EXPECT_EQ(TheRenderCaches.StageTexture1, -1);
     for (const TextureEntry &entry : TheTextureManager.entries)
         EXPECT_EQ(entry.used, 0u);
 }
@@ -264,8 +260,6 @@ TEST_F(TextureManagerTest, AResetReleasesWhatItForgetsButNotTheRenderTarget)
     std::vector<std::string> textures = {Label(Entry(LoadTexture("a.jpg")).surface),
                                          Label(Entry(LoadTexture("b.jpg")).surface)};
     RegisterRenderTexture();
-    TheRenderCaches.StageTexture0 = 3;
-    TheRenderCaches.StageTexture1 = 2;
     int live = graphics_.LiveObjects();
     graphics_.log.Clear();
 
@@ -276,21 +270,18 @@ TEST_F(TextureManagerTest, AResetReleasesWhatItForgetsButNotTheRenderTarget)
         EXPECT_EQ(graphics_.log.Count("system" + std::to_string(i) + ".Release() -> 0"), 1u) << i;
     EXPECT_EQ(graphics_.log.Count(Label(target)), 0u);
     EXPECT_EQ(graphics_.LiveObjects(), live - 2); // six scratch surfaces made again
-    EXPECT_EQ(TheRenderCaches.StageTexture0, -1);
-    EXPECT_EQ(TheRenderCaches.StageTexture1, -1);
     EXPECT_EQ(Entry(1).used, 0u);
     EXPECT_EQ(Entry(3).name, nullptr);
     EXPECT_EQ(LoadTexture("a.jpg"), 1);
     target->Release();
 }
 
-TEST_F(TextureManagerTest, AResetWhileTheDeviceIsBeingMadeAgainRecordsNoMaterial)
+TEST_F(TextureManagerTest, AResetWhileTheDeviceIsBeingMadeAgainSetsNoMaterial)
 {
     Start(DataAccess::PlainFiles);
     graphics_.log.Clear();
     TheDisplay.Device = nullptr;
     ResetTextures();
-    EXPECT_EQ(TheRenderCaches.CurrentMaterial, nullptr);
     EXPECT_EQ(graphics_.log.Count("SetMaterial"), 0u);
     EXPECT_EQ(MaterialsInUse(), 2);
     EXPECT_EQ(graphics_.log.Count("ddraw1.CreateSurface(system"), 6u);
