@@ -21,12 +21,13 @@
 #include "GlComparison.h"
 
 #include "platform/d3d/GlApi.h"
+#include "render/ActiveScene.h"
 #include "render/RenderPass.h"
-#include "render/SceneUpdate.h"
 #include "scene/Scene.h"
 #include "texture/TextureManager.h"
 
 #include "display/DisplayState.h"
+#include "scene/SceneUpdate.h"
 #include "support/HeadlessDevice.h"
 #include "support/JpegWriter.h"
 #include "support/LwobWriter.h"
@@ -233,14 +234,6 @@ SceneFiles GemScene()
 float FrameAt(int n)
 {
     return std::fmod(kFrameStep * static_cast<float>(n), kCycleFrames);
-}
-
-// The update half of RenderFrame: motions, hierarchy, lights and camera.
-void UpdateScene(Scene &scene, float frame)
-{
-    SetCurrentFrame(scene, frame);
-    EvaluateMotions(scene);
-    UpdateHierarchy(scene);
 }
 
 template <typename Node, typename Visit>

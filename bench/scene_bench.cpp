@@ -4,7 +4,7 @@
 // and camera uses each frame.
 #include "AllocationCounter.h"
 #include "math/Matrix.h"
-#include "render/Keyframes.h"
+#include "scene/Keyframes.h"
 #include "scene/Scene.h"
 #include "scene/SceneLoader.h"
 

@@ -3,7 +3,7 @@
 // frames of any value.
 #include "fuzz/FuzzSupport.h"
 
-#include "render/Keyframes.h"
+#include "scene/Keyframes.h"
 
 #include <algorithm>
 #include <memory>

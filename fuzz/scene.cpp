@@ -11,8 +11,8 @@
 
 #include "display/DisplayState.h"
 #include "platform/d3d/VertexFormat.h"
-#include "render/Keyframes.h"
 #include "render/MeshBuffer.h"
+#include "scene/Keyframes.h"
 #include "scene/Scene.h"
 #include "scene/SceneLoader.h"
 #include "tools/vdisk/ArchiveWriter.h"

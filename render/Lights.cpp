@@ -1,32 +1,17 @@
 #include "render/Lights.h"
 
 #include "display/DisplayState.h"
+#include "render/ActiveScene.h"
 #include "render/DrawStates.h"
-#include "render/Keyframes.h"
 #include "render/RenderPass.h"
-#include "render/SceneUpdate.h"
 #include "scene/CurrentScene.h"
+#include "scene/Keyframes.h"
 #include "scene/LightRecords.h"
 #include "texture/TextureManager.h"
 
 namespace {
 
 constexpr int kDeviceLightSlots = 8;
-
-void EvaluateEnvelopeAt(Envelope &envelope, float frame)
-{
-    if (envelope.enveloped == 0)
-        return;
-    EvaluateMotion(envelope.track, frame);
-    envelope.value = envelope.track.current[0];
-}
-
-void PlaceAtWorldOrigin(LightNode &light)
-{
-    ComposeWithParent(light.world, light.parentIndex, light.parent);
-    light.work = TransformPoint({0.0f, 0.0f, 0.0f}, light.world);
-    light.d3dLight.dvPosition = {light.work.x, light.work.y, light.work.z};
-}
 
 // The n-th light node of the current scene, counted from 0; null when there is none.
 LightNode *NthLight(uint16_t n)
@@ -49,37 +34,11 @@ void InitD3DLights(const Scene &scene)
         TheDisplay.Device->LightEnable(j, TRUE);
 }
 
-void EvaluateLightMotion(LightNode &light, float frame)
+void SendLights(Scene &scene)
 {
-    EvaluateMotion(light.motion, frame);
-    const float *channels = light.motion.current;
-    if (light.lightType != kDistantLight) {
-        MatrixLoadTranslation(light.world, channels[0], channels[1], channels[2]);
-    } else {
-        MatrixLoadRotationZ(light.world, channels[5] * DegToRad);
-        MatrixRotateX(light.world, channels[4] * DegToRad);
-        MatrixRotateY(light.world, channels[3] * DegToRad);
-    }
-    EvaluateEnvelopeAt(light.intensity, frame);
-    EvaluateEnvelopeAt(light.range, frame);
-}
-
-void UpdateLight(LightNode &light)
-{
-    if (light.lightType == kDistantLight) {
-        SetDiffuse(light);
-        light.work = TransformPoint({0.0f, 0.0f, 1.0f}, light.world);
-        light.d3dLight.dvDirection = {light.work.x, light.work.y, light.work.z};
-        light.d3dLight.dvRange = light.range.value;
-        TheDisplay.Device->SetLight(light.lightIndex, &light.d3dLight);
-    } else if (light.lightType == kPointLight) {
-        PlaceAtWorldOrigin(light);
-        SetDiffuse(light);
-        light.d3dLight.dvRange = light.range.value;
-        TheDisplay.Device->SetLight(light.lightIndex, &light.d3dLight);
-    } else {
-        PlaceAtWorldOrigin(light);
-    }
+    for (LightNode *light = scene.firstLight; light != nullptr; light = light->nextLight)
+        if (light->lightType == kDistantLight || light->lightType == kPointLight)
+            TheDisplay.Device->SetLight(light->lightIndex, &light->d3dLight);
 }
 
 void DrawFlare(LightNode &light, const CameraNode &camera)

@@ -1,7 +1,8 @@
 // Scene lights as device lights: each light node keeps a ready device
-// record, refreshed every frame from its animated position, direction,
-// intensity and range; point lights carry a lens flare, a camera-facing quad
-// drawn additively at the light.
+// record (scene/LightRecords.h), refreshed by the scene update from its
+// animated position, direction, intensity and range and sent here; point
+// lights carry a lens flare, a camera-facing quad drawn additively at the
+// light.
 #pragma once
 
 #include "scene/Scene.h"
@@ -11,12 +12,9 @@
 // Switches device lights 0 to 7 off, then the scene's lights on.
 void InitD3DLights(const Scene &scene);
 
-// The light's motion and envelopes at the frame, and its matrix: position
-// only for point and spot lights, rotation only for distant ones.
-void EvaluateLightMotion(LightNode &light, float frame);
-// The per-frame update: parent, colour, position or direction and range;
-// sent to the device for distant and point lights.
-void UpdateLight(LightNode &light);
+// The records the scene update made, sent to the device's light slots for
+// distant and point lights (spot lights keep the device's default light).
+void SendLights(Scene &scene);
 // The light's flare, turned to face the camera, into the current pass.
 void DrawFlare(LightNode &light, const CameraNode &camera);
 

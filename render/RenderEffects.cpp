@@ -4,12 +4,13 @@
 #include "display/DisplayState.h"
 #include "display/FpsOverlay.h"
 #include "display/Frame.h"
+#include "render/ActiveScene.h"
 #include "render/DrawStates.h"
 #include "render/EffectQuads.h"
 #include "render/RenderPass.h"
-#include "render/SceneUpdate.h"
 #include "scene/CurrentScene.h"
 #include "scene/Scene.h"
+#include "scene/SceneUpdate.h"
 #include "scene/Surface.h"
 #include "texture/TextureManager.h"
 
@@ -80,15 +81,6 @@ void DrawQuad(int first, const DrawState &state)
 constexpr int kQuadA = 0;
 constexpr int kQuadB = 4;
 
-// The scene at the frame, drawn into whatever target is set.
-void UpdateAndDraw(Scene &scene, float frame)
-{
-    SetCurrentFrame(scene, frame);
-    EvaluateMotions(scene);
-    UpdateHierarchy(scene);
-    RenderPass(scene);
-}
-
 // Both quads over the screen, the texture coordinate picked by member moved
 // by shift / 1000 one way on quad A and the other way on quad B; then quad A
 // opaque and quad B blended over it.
@@ -123,7 +115,7 @@ char RenderIntoTexture(float frame, uint32_t clearFlags)
     if (clearFlags != 0)
         ClearBuffers(clearFlags);
     if (camera != nullptr)
-        UpdateAndDraw(*scene, frame);
+        DrawSceneAt(*scene, frame);
     SwitchTarget(TheDisplay.BackBuffer);
     if (camera != nullptr)
         SetCameraSize(*camera, static_cast<float>(TheDisplay.Width), static_cast<float>(TheDisplay.Height));

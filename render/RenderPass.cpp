@@ -4,6 +4,7 @@
 #include "display/FpsOverlay.h"
 #include "render/DrawStates.h"
 #include "render/Lights.h"
+#include "render/SceneToDevice.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ void DrawMeshBlended(ObjectNode &object)
 
 void RenderPass(Scene &scene)
 {
+    SendSceneToDevice(scene);
     BlendedMeshCount = 0;
     LastBlendedMesh = nullptr;
     BlendedOverflow = false;

@@ -3,8 +3,9 @@
 // range and flare changes, spot lights and scenes with more than eight lights.
 #include "RenderFixtures.h"
 
+#include "render/ActiveScene.h"
 #include "render/Lights.h"
-#include "render/SceneUpdate.h"
+#include "scene/LightRecords.h"
 #include "support/LwobWriter.h"
 #include "support/SceneScript.h"
 

@@ -2,7 +2,7 @@
 
 #include "display/DisplayState.h"
 #include "display/Frame.h"
-#include "render/SceneUpdate.h"
+#include "render/ActiveScene.h"
 #include "support/LwobWriter.h"
 
 #include <stdexcept>

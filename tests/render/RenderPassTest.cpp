@@ -6,9 +6,9 @@
 
 #include "display/DisplayState.h"
 #include "display/Frame.h"
+#include "render/ActiveScene.h"
 #include "render/DrawStates.h"
 #include "render/RenderPass.h"
-#include "render/SceneUpdate.h"
 #include "render/SurfaceSwitches.h"
 #include "scene/CurrentScene.h"
 #include "support/LwobWriter.h"
@@ -82,6 +82,7 @@ void MakeBlended(Surface &surface)
 {
     surface.map.mapFlags |= kMapBlended;
 }
+
 // The blend, depth and lighting states of a draw.
 struct Blending {
     DWORD blend, src, dest, zWrite, lighting;
@@ -100,7 +101,6 @@ Blending BlendingAt(const StatesAtDraw &draw)
             draw.RenderState(D3DRENDERSTATE_DESTBLEND), draw.RenderState(D3DRENDERSTATE_ZWRITEENABLE),
             draw.RenderState(D3DRENDERSTATE_LIGHTING)};
 }
-
 
 } // namespace
 

@@ -2,9 +2,9 @@
 
 #include "display/DisplayState.h"
 #include "display/Frame.h"
+#include "render/ActiveScene.h"
 #include "render/DefaultStates.h"
 #include "render/MeshBuffer.h"
-#include "render/SceneUpdate.h"
 #include "scene/SceneLoader.h"
 #include "support/JpegWriter.h"
 #include "texture/TextureManager.h"

@@ -5,9 +5,9 @@
 // with the blur.
 #include "display/DisplayState.h"
 #include "display/Frame.h"
+#include "render/ActiveScene.h"
 #include "render/MeshBuffer.h"
 #include "render/RenderEffects.h"
-#include "render/SceneUpdate.h"
 #include "scene/SceneLoader.h"
 #include "scene/Surface.h"
 #include "support/HeadlessDevice.h"

@@ -1,21 +1,12 @@
-#include "render/SceneUpdate.h"
+#include "scene/SceneUpdate.h"
 
-#include "display/DisplayState.h"
-#include "render/Keyframes.h"
-#include "render/Lights.h"
-#include "render/RenderPass.h"
-#include "scene/CurrentScene.h"
+#include "math/Matrix.h"
+#include "scene/Keyframes.h"
+#include "scene/LightRecords.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
-
-constexpr float kDefaultNearPlane = 1.0f;
-constexpr float kDefaultFarPlane = 10000.0f;
-constexpr uint32_t kStrideOneTextureSet = 32;
-constexpr uint32_t kStrideTwoTextureSets = 40;
 
 // The local matrix of a node from its motion's current values: scale, then
 // bank about Z, pitch about X, heading about Y, then translation. The product
@@ -48,6 +39,7 @@ void BuildLocalMatrix(Matrix4 &matrix, const Motion &motion)
     m[15] = 1.0f;
 }
 
+
 void EvaluateNode(SceneNode &node, float frame)
 {
     switch (node.kind) {
@@ -74,6 +66,7 @@ void EvaluateNode(SceneNode &node, float frame)
     }
 }
 
+
 void EvaluateCamera(CameraNode &camera, float frame)
 {
     EvaluateMotion(camera.motion, frame);
@@ -84,43 +77,12 @@ void EvaluateCamera(CameraNode &camera, float frame)
     }
 }
 
-// Blends the object's vertex positions and normals towards its morph target
-// by the morph amount, in place in its vertex buffer; texture coordinates
-// stay. A buffer that cannot be locked keeps last frame's vertices.
-void MorphVertices(ObjectNode &object)
-{
-    const ObjectNode *target = object.morphTarget;
-    if (object.vertexBuffer == nullptr || target == nullptr)
-        return;
-    void *data = nullptr;
-    DWORD size = 0;
-    if (FAILED(object.vertexBuffer->Lock(DDLOCK_WAIT, &data, &size)))
-        return;
-    const uint32_t stride = object.twoTextureSets != 0 ? kStrideTwoTextureSets : kStrideOneTextureSet;
-    const int32_t count = std::min(object.vertexCount, target->vertexCount);
-    const float m = object.morph.current[0];
-    const float keep = 1.0f - m;
-    auto *bytes = static_cast<uint8_t *>(data);
-    for (int32_t i = 0; i < count && (static_cast<uint64_t>(i) + 1) * stride <= size; ++i) {
-        const MeshVertex &own = object.vertices[i];
-        const MeshVertex &goal = target->vertices[i];
-        const float blended[6] = {
-            keep * own.position.x + m * goal.position.x, keep * own.position.y + m * goal.position.y,
-            keep * own.position.z + m * goal.position.z, keep * own.normal.x + m * goal.normal.x,
-            keep * own.normal.y + m * goal.normal.y,     keep * own.normal.z + m * goal.normal.z,
-        };
-        std::memcpy(bytes + static_cast<size_t>(i) * stride, blended, sizeof blended);
-    }
-    object.vertexBuffer->Unlock();
-}
 
 void UpdateNode(SceneNode &node)
 {
     switch (node.kind) {
     case SceneNodeKind::Object: {
         auto &object = static_cast<ObjectNode &>(node);
-        if (object.morphing == 1)
-            MorphVertices(object);
         ComposeWithParent(object.world, object.parentIndex, object.parent);
         break;
     }
@@ -138,6 +100,7 @@ void UpdateNode(SceneNode &node)
     }
 }
 
+
 // A camera aims at its target's own position channels (its local position,
 // without the target's parent), or one unit ahead of itself.
 Vector3 LookPoint(const CameraNode &camera)
@@ -154,6 +117,7 @@ Vector3 LookPoint(const CameraNode &camera)
     return TransformPoint({0.0f, 0.0f, 1.0f}, camera.transform);
 }
 
+
 void UpdateCamera(CameraNode &camera)
 {
     ComposeWithParent(camera.transform, camera.parentIndex, camera.parent);
@@ -162,20 +126,22 @@ void UpdateCamera(CameraNode &camera)
     const CameraView view = BuildCameraView(eye, target, camera.motion.current[5]);
     camera.transform = view.view;
     camera.viewRotation = view.inverseRotation;
-    TheDisplay.Device->SetTransform(D3DTRANSFORMSTATE_VIEW, AsDeviceMatrix(camera.transform));
     camera.projection = BuildProjection(camera.zoom.value, camera.nearPlane, camera.farPlane, camera.aspect);
-    TheDisplay.Device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, AsDeviceMatrix(camera.projection));
 }
 
-// A colour byte times the intensity, truncated toward zero and kept in 16
-// signed bits; values beyond 32 bits and non-numbers give 0 instead of
-// undefined behaviour.
-int16_t ScaledChannel(uint8_t byte, float intensity)
+void EvaluateEnvelopeAt(Envelope &envelope, float frame)
 {
-    const float value = static_cast<float>(byte) * intensity;
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
-        return 0;
-    return static_cast<int16_t>(static_cast<int32_t>(value));
+    if (envelope.enveloped == 0)
+        return;
+    EvaluateMotion(envelope.track, frame);
+    envelope.value = envelope.track.current[0];
+}
+
+void PlaceAtWorldOrigin(LightNode &light)
+{
+    ComposeWithParent(light.world, light.parentIndex, light.parent);
+    light.work = TransformPoint({0.0f, 0.0f, 0.0f}, light.world);
+    light.d3dLight.dvPosition = {light.work.x, light.work.y, light.work.z};
 }
 
 } // namespace
@@ -190,78 +156,12 @@ void ComposeWithParent(Matrix4 &matrix, int32_t parentIndex, const SceneNode *pa
         MatrixProduct(matrix, matrix, static_cast<const NullNode *>(parent)->world);
 }
 
-uint32_t SceneAmbientColor(const Scene &scene)
-{
-    const float k = scene.ambientIntensity;
-    const auto r = static_cast<uint32_t>(static_cast<int32_t>(ScaledChannel(scene.ambientColor[0], k)));
-    const auto g = static_cast<uint32_t>(static_cast<int32_t>(ScaledChannel(scene.ambientColor[1], k)));
-    const auto b = static_cast<uint32_t>(static_cast<int32_t>(ScaledChannel(scene.ambientColor[2], k)));
-    return r * 65536u + g * 256u + b;
-}
-
-void SetActive(Scene *scene)
-{
-    TheSceneSelection.CurrentScene = scene;
-    if (scene != nullptr && TheDisplay.Device != nullptr)
-        TheDisplay.Device->SetRenderState(D3DRENDERSTATE_AMBIENT, SceneAmbientColor(*scene));
-}
-
-void SetActiveL(Scene *scene)
-{
-    SetActive(scene);
-    if (scene != nullptr)
-        BuildLightRecords(*scene);
-}
-
-void SetActiveLD3D(Scene *scene)
-{
-    SetActiveL(scene);
-    if (scene != nullptr && TheDisplay.Device != nullptr)
-        InitD3DLights(*scene);
-}
-
-void SetActiveD3D(Scene *scene)
-{
-    SetActive(scene);
-    if (scene != nullptr && TheDisplay.Device != nullptr)
-        InitD3DLights(*scene);
-}
-
-void SetCamera(uint16_t n)
-{
-    Scene &scene = RequireCurrentScene();
-    scene.activeCamera = nullptr;
-    uint16_t count = 0;
-    for (SceneNode *node = scene.firstNode; node != nullptr; node = node->next) {
-        CameraNode *camera = NodeAs<CameraNode>(node);
-        if (camera != nullptr && ++count == n) {
-            scene.activeCamera = camera;
-            InitCamera(*camera);
-            return;
-        }
-    }
-}
-
-void SetCameraNearAndFarClipPlanes(float nearPlane, float farPlane)
-{
-    Scene *scene = TheSceneSelection.CurrentScene;
-    if (scene == nullptr || scene->activeCamera == nullptr)
-        return;
-    scene->activeCamera->nearPlane = nearPlane;
-    scene->activeCamera->farPlane = farPlane;
-}
-
-void InitCamera(CameraNode &camera)
-{
-    SetCameraSize(camera, static_cast<float>(TheDisplay.Width), static_cast<float>(TheDisplay.Height));
-    camera.nearPlane = kDefaultNearPlane;
-    camera.farPlane = kDefaultFarPlane;
-}
 
 void SetCameraSize(CameraNode &camera, float width, float height)
 {
     SetCameraSizeAndAspect(camera, width, height, height / width);
 }
+
 
 void SetCameraSizeAndAspect(CameraNode &camera, float width, float height, float aspect)
 {
@@ -270,10 +170,12 @@ void SetCameraSizeAndAspect(CameraNode &camera, float width, float height, float
     camera.aspect = aspect;
 }
 
+
 void SetCurrentFrame(Scene &scene, float frame)
 {
     scene.currentFrame = frame;
 }
+
 
 void EvaluateMotions(Scene &scene)
 {
@@ -284,6 +186,7 @@ void EvaluateMotions(Scene &scene)
         EvaluateCamera(*scene.activeCamera, frame);
 }
 
+
 void UpdateHierarchy(Scene &scene)
 {
     for (SceneNode *node = scene.firstNode; node != nullptr; node = node->next)
@@ -292,13 +195,40 @@ void UpdateHierarchy(Scene &scene)
         UpdateCamera(*scene.activeCamera);
 }
 
-void RenderFrame(float frame)
+void EvaluateLightMotion(LightNode &light, float frame)
 {
-    Scene &scene = RequireCurrentScene();
-    if (TheDisplay.Device == nullptr)
-        return;
+    EvaluateMotion(light.motion, frame);
+    const float *channels = light.motion.current;
+    if (light.lightType != kDistantLight) {
+        MatrixLoadTranslation(light.world, channels[0], channels[1], channels[2]);
+    } else {
+        MatrixLoadRotationZ(light.world, channels[5] * DegToRad);
+        MatrixRotateX(light.world, channels[4] * DegToRad);
+        MatrixRotateY(light.world, channels[3] * DegToRad);
+    }
+    EvaluateEnvelopeAt(light.intensity, frame);
+    EvaluateEnvelopeAt(light.range, frame);
+}
+
+void UpdateLight(LightNode &light)
+{
+    if (light.lightType == kDistantLight) {
+        SetDiffuse(light);
+        light.work = TransformPoint({0.0f, 0.0f, 1.0f}, light.world);
+        light.d3dLight.dvDirection = {light.work.x, light.work.y, light.work.z};
+        light.d3dLight.dvRange = light.range.value;
+    } else if (light.lightType == kPointLight) {
+        PlaceAtWorldOrigin(light);
+        SetDiffuse(light);
+        light.d3dLight.dvRange = light.range.value;
+    } else {
+        PlaceAtWorldOrigin(light);
+    }
+}
+
+void UpdateScene(Scene &scene, float frame)
+{
     SetCurrentFrame(scene, frame);
     EvaluateMotions(scene);
     UpdateHierarchy(scene);
-    RenderPass(scene);
 }

@@ -1,10 +1,14 @@
 // The per-frame update: local and world matrices, parents, the camera's view
-// and projection, zoom envelopes, the current scene's ambient colour and
-// morphs, with values worked out by hand.
+// and projection and zoom envelopes, worked out by hand and computed with no
+// device at all; the current scene's ambient colour, and the morphs the
+// render pass writes into vertex buffers.
 #include "RenderFixtures.h"
 
-#include "render/SceneUpdate.h"
+#include "display/DisplayState.h"
+#include "render/ActiveScene.h"
+#include "render/SceneToDevice.h"
 #include "scene/CurrentScene.h"
+#include "scene/SceneUpdate.h"
 #include "support/LwobWriter.h"
 #include "support/SceneScript.h"
 
@@ -28,11 +32,14 @@ std::vector<DataFile> Square()
     return {{"cube.lwo", SquareObject()}};
 }
 
+// The update with the device taken away while it runs: a device call would
+// end the test on a null device.
 void Update(Scene &scene, float frame)
 {
-    SetCurrentFrame(scene, frame);
-    EvaluateMotions(scene);
-    UpdateHierarchy(scene);
+    IDirect3DDevice7 *device = TheDisplay.Device;
+    TheDisplay.Device = nullptr;
+    UpdateScene(scene, frame);
+    TheDisplay.Device = device;
 }
 
 } // namespace
@@ -90,6 +97,7 @@ TEST(SceneUpdate, CameraWithoutTargetLooksAlongItsOwnAxis)
     Update(*recorded.scene, 0);
     const CameraNode &camera = *recorded.scene->activeCamera;
     ExpectPoint(TransformPoint({0, 0, 0}, camera.transform), 0, 0, 10);
+    SendSceneToDevice(*recorded.scene); // what the render pass sends first
     EXPECT_EQ(std::memcmp(&recorded.device().Transform(D3DTRANSFORMSTATE_VIEW), &camera.transform, sizeof(Matrix4)), 0);
     EXPECT_EQ(std::memcmp(&recorded.device().Transform(D3DTRANSFORMSTATE_PROJECTION), &camera.projection,
                           sizeof(Matrix4)),
@@ -194,6 +202,7 @@ TEST(SceneUpdate, MorphWritesTheBlendedVerticesIntoTheBuffer)
                            {{"cube.lwo", squareAt(0)}, {"far.lwo", squareAt(4)}});
     ObjectNode &morphing = recorded.NodeAt<ObjectNode>(1);
     Update(*recorded.scene, 5);
+    SendSceneToDevice(*recorded.scene);
 
     void *data = nullptr;
     DWORD size = 0;
@@ -219,6 +228,7 @@ TEST(SceneUpdate, MorphSkipsAFrameWhoseBufferCannotBeLocked)
                            Square());
     recorded.graphics.Fail(FakeStep::LockVertexBuffer);
     Update(*recorded.scene, 0);
+    SendSceneToDevice(*recorded.scene);
     // The parent step still runs for the child.
     ExpectPoint(TransformPoint({0, 0, 0}, recorded.NodeAt<ObjectNode>(2).world), 3, 0, 0);
     EXPECT_EQ(recorded.graphics.log.Count("vb1.Unlock"), 0u);

@@ -1,4 +1,4 @@
-#include "render/Keyframes.h"
+#include "scene/Keyframes.h"
 
 #include <gtest/gtest.h>
 

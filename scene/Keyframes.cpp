@@ -1,4 +1,4 @@
-#include "render/Keyframes.h"
+#include "scene/Keyframes.h"
 
 #include "math/Matrix.h"
 
