@@ -115,7 +115,7 @@ void ReleaseAllTextures()
     ForgetDrawState();
     ReportStartupError(RecreateDevice());
     SetupScreenQuads();
-    SetRecreatedDeviceStates();
+    SetDefaultStates(kRecreatedDevice);
 }
 
 void ShutDownEngine()

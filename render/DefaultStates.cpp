@@ -2,6 +2,7 @@
 
 #include "display/DisplayState.h"
 #include "display/DriverRecord.h"
+#include "render/DrawStates.h"
 
 namespace {
 
@@ -69,73 +70,65 @@ void FiltersForTexturing()
     }
 }
 
-} // namespace
-
-void SetDefaultStates()
+// Linear or point only, mipmaps for method 0.
+void LinearOrPointFilters()
 {
-    Render(D3DRENDERSTATE_AMBIENT, 0);
-    Render(D3DRENDERSTATE_SPECULARENABLE, FALSE);
-    Render(D3DRENDERSTATE_LOCALVIEWER, FALSE);
-    Render(D3DRENDERSTATE_LIGHTING, TRUE);
-    Render(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
-    Render(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
-    Render(D3DRENDERSTATE_ZENABLE, TRUE);
-    Render(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
-    Render(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
-    Render(D3DRENDERSTATE_CLIPPING, TRUE);
-    Render(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);
-    Render(D3DRENDERSTATE_SUBPIXEL, 1);
-    Render(D3DRENDERSTATE_DITHERENABLE, TRUE);
-    Render(D3DRENDERSTATE_NORMALIZENORMALS, TRUE);
-    Render(D3DRENDERSTATE_ANTIALIAS,
-           TheDisplay.AntialiasEnabled == 1 ? D3DANTIALIAS_SORTINDEPENDENT : D3DANTIALIAS_NONE);
-    Render(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-    Render(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    Render(D3DRENDERSTATE_FOGENABLE, FALSE);
-    Render(D3DRENDERSTATE_FOGCOLOR, 0x00FFFFFF);
-
-    Stage(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    Stage(0, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
-    Stage(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-    ColourStages();
-    FiltersForTexturing();
-    TextureCoordinateIndices();
-}
-
-void SetRecreatedDeviceStates()
-{
-    Render(D3DRENDERSTATE_AMBIENT, 0);
-    Render(D3DRENDERSTATE_SPECULARENABLE, FALSE);
-    Render(D3DRENDERSTATE_LIGHTING, TRUE);
-    Render(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
-    Render(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
-    Render(D3DRENDERSTATE_ZENABLE, TRUE);
-    Render(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
-    Render(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
-    Render(D3DRENDERSTATE_CLIPPING, TRUE);
-    Render(D3DRENDERSTATE_ANTIALIAS, D3DANTIALIAS_NONE);
-    Render(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);
-    Render(D3DRENDERSTATE_SUBPIXEL, 1);
-    Render(D3DRENDERSTATE_DITHERENABLE, TRUE);
-    Render(D3DRENDERSTATE_LOCALVIEWER, FALSE);
-    Render(D3DRENDERSTATE_NORMALIZENORMALS, TRUE);
-    Render(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-    Render(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    Render(D3DRENDERSTATE_FOGENABLE, FALSE);
-    Render(D3DRENDERSTATE_FOGCOLOR, 0x00FFFFFF);
-
-    Stage(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    Stage(0, D3DTSS_ALPHAOP, D3DTOP_BLENDDIFFUSEALPHA);
-    Stage(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-    ColourStages();
-    bool linear = TheDisplay.Texturing == 0 || TheDisplay.Texturing == 1;
+    const bool linear = TheDisplay.Texturing == 0 || TheDisplay.Texturing == 1;
     if (linear)
         Filters(D3DTFG_LINEAR, D3DTFN_LINEAR);
     else
         Filters(D3DTFG_POINT, D3DTFN_POINT);
     if (TheDisplay.Texturing == 0)
         MipFilters();
+}
+
+void Stage0Alpha(bool blendDiffuseAlpha)
+{
+    if (blendDiffuseAlpha) {
+        Stage(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        Stage(0, D3DTSS_ALPHAOP, D3DTOP_BLENDDIFFUSEALPHA);
+    } else {
+        Stage(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        Stage(0, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    }
+    Stage(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+}
+
+} // namespace
+
+const StartStates kNewDisplay = {true, false, true};
+const StartStates kRecreatedDevice = {false, true, false};
+
+void SetDefaultStates(const StartStates &start)
+{
+    const bool antialias = start.userAntialias && TheDisplay.AntialiasEnabled == 1;
+    Render(D3DRENDERSTATE_AMBIENT, 0);
+    Render(D3DRENDERSTATE_SPECULARENABLE, FALSE);
+    Render(D3DRENDERSTATE_LOCALVIEWER, FALSE);
+    Render(D3DRENDERSTATE_LIGHTING, TRUE);
+    Render(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD);
+    Render(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+    Render(D3DRENDERSTATE_ZENABLE, TRUE);
+    Render(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+    Render(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    Render(D3DRENDERSTATE_CLIPPING, TRUE);
+    Render(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);
+    Render(D3DRENDERSTATE_SUBPIXEL, 1);
+    Render(D3DRENDERSTATE_DITHERENABLE, TRUE);
+    Render(D3DRENDERSTATE_NORMALIZENORMALS, TRUE);
+    Render(D3DRENDERSTATE_ANTIALIAS, antialias ? D3DANTIALIAS_SORTINDEPENDENT : D3DANTIALIAS_NONE);
+    Render(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    Render(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    Render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    Render(D3DRENDERSTATE_FOGENABLE, FALSE);
+    Render(D3DRENDERSTATE_FOGCOLOR, 0x00FFFFFF);
+
+    Stage0Alpha(start.blendDiffuseAlpha);
+    ColourStages();
+    if (start.everyTexturingMethod)
+        FiltersForTexturing();
+    else
+        LinearOrPointFilters();
     TextureCoordinateIndices();
+    ForgetDrawState();
 }

@@ -1,12 +1,16 @@
-// The states a new device starts from, in order, on the recording device.
+// The states a new device starts from, on the recording device: in order
+// for a new display, and the same states with the recreated device's
+// differences for a device made again.
 #include "display/DisplayState.h"
 #include "display/DriverRecord.h"
 #include "render/DefaultStates.h"
+#include "render/DrawStates.h"
 #include "support/EngineState.h"
 #include "support/FakeGraphics.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,13 @@ std::string R(D3DRENDERSTATETYPE state, DWORD value)
 std::string T(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
 {
     return Call::SetTextureStageState(stage, state, value);
+}
+
+// The order of independent states does not matter to the device.
+States Sorted(States states)
+{
+    std::sort(states.begin(), states.end());
+    return states;
 }
 
 States Join(std::initializer_list<States> parts)
@@ -162,9 +173,18 @@ TEST_F(DefaultStates, ARecreatedDeviceBlendsDiffuseAlphaAndNeverAntialiasesOrFil
         graphics.log.Clear();
         TheDisplay.Texturing = texturing;
         TheDisplay.AntialiasEnabled = 1;
-        SetRecreatedDeviceStates();
-        EXPECT_EQ(StatesSet(), Join({recreatedRenderStates, kColourStages, expectedFilters[texturing],
-                                     kCoordinateIndices}))
+        SetDefaultStates(kRecreatedDevice);
+        EXPECT_EQ(Sorted(StatesSet()), Sorted(Join({recreatedRenderStates, kColourStages,
+                                                    expectedFilters[texturing], kCoordinateIndices})))
             << "texturing " << int(texturing);
+    }
+}
+
+TEST_F(DefaultStates, LeaveTheDrawStateRecordNotKnowingTheDevice)
+{
+    for (const StartStates *start : {&kNewDisplay, &kRecreatedDevice}) {
+        ApplyDrawState(kOpaqueDraw);
+        SetDefaultStates(*start);
+        EXPECT_FALSE(DrawStateKnown());
     }
 }
