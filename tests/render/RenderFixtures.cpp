@@ -57,7 +57,3 @@ std::vector<uint8_t> SquareFacingCamera(const std::string &surface, uint16_t fla
                      SurfaceChunk(surface, {ColorSubChunk(red, green, blue), WordSubChunk("FLAG", flags)})});
 }
 
-std::string CameraLookingForward(float distance)
-{
-    return MovedCamera({PoseKey(0, 0, 0, -distance)}, "ZoomFactor 3.2\n");
-}

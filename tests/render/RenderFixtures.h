@@ -48,5 +48,3 @@ private:
 std::vector<uint8_t> SquareFacingCamera(const std::string &surface = "Default", uint16_t flags = 0,
                                         uint8_t red = 200, uint8_t green = 200, uint8_t blue = 200);
 
-// A camera at (0, 0, -distance) looking along +z with zoom 3.2.
-std::string CameraLookingForward(float distance = 5.0f);

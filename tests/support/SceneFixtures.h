@@ -2,9 +2,9 @@
 // them under one access mode: plain files in a temporary current directory
 // (objects are opened by their bare names there), or members of an archive
 // built with the archive writer and opened as the engine opens its virtual
-// disk, read in place or cached. Loaded objects need a device for their
-// vertex buffers: unless the engine record already has one, a fake display
-// stands in for the life of the object.
+// disk, read in place or cached. Objects loaded for drawing need a device
+// for their vertex buffers: unless the display already has one, a fake
+// display stands in for the life of the object.
 #pragma once
 
 #include "VeltraDX7.h"

@@ -116,3 +116,8 @@ std::string WithCrLf(const std::string &text)
     }
     return converted;
 }
+
+std::string CameraLookingForward(float distance)
+{
+    return MovedCamera({PoseKey(0, 0, 0, -distance)}, "ZoomFactor 3.2\n");
+}

@@ -53,6 +53,8 @@ std::string MovedObject(const std::string &path, const std::vector<SceneKey> &ke
 std::string MovedNull(const std::string &name, const std::vector<SceneKey> &keys, const std::string &extraLines = "");
 std::string MovedLight(const std::string &name, const std::vector<SceneKey> &keys, const std::string &extraLines);
 std::string MovedCamera(const std::vector<SceneKey> &keys, const std::string &extraLines = "");
+// A camera at (0, 0, -distance) looking along +z with zoom 3.2.
+std::string CameraLookingForward(float distance = 5.0f);
 // A key with position and heading, pitch, bank in degrees.
 SceneKey TurnedKey(int32_t frame, float x, float y, float z, float heading, float pitch = 0, float bank = 0);
 
