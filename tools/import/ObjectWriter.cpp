@@ -1,0 +1,420 @@
+#include "tools/import/ObjectWriter.h"
+
+#include "tools/import/ImageWriter.h"
+#include "tools/import/TextureProjection.h"
+#include "tools/import/WrittenNames.h"
+#include "tools/obj2lwob/LwobObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+
+namespace {
+
+// Bytes a part's file may spend on each surface it uses besides the name
+// (SRFS entry, SURF chunk with colour, flags and an image map).
+constexpr size_t kSurfaceBytes = 192;
+constexpr size_t kFileHeaderBytes = 12 + 3 * 8;
+
+struct SurfacePlan {
+    std::string name;
+    uint8_t color[3] = {200, 200, 200};
+    uint16_t flags = kSmoothFlag;
+    std::optional<ProjectionFit> map;
+    std::string image;
+};
+
+struct Part {
+    std::vector<uint32_t> points;    // the mesh's point of every part point
+    std::vector<uint32_t> corners;   // three part points per triangle
+    std::vector<uint32_t> surfaces;  // the mesh surface of every triangle
+    std::vector<uint32_t> surfaceTriangles; // triangles per mesh surface
+    size_t surfacesUsed = 0;
+    size_t nameBytes = 0;
+    std::unordered_map<uint64_t, uint32_t> index; // (surface, mesh point) -> part point
+
+    size_t Bytes() const
+    {
+        return kFileHeaderBytes + 12 * points.size() + 10 * (corners.size() / 3) +
+               surfacesUsed * kSurfaceBytes + nameBytes;
+    }
+};
+
+std::string MeshLabel(const ImportMesh &mesh, size_t index)
+{
+    return "mesh " + (mesh.name.empty() ? "#" + std::to_string(index) : mesh.name);
+}
+
+uint8_t ColorByte(float value)
+{
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+// Unique, printable surface names; a surface for triangles whose surface
+// index names none is added after the mesh's own when needed.
+std::vector<SurfacePlan> PlanSurfaces(const ImportMesh &mesh, bool needDefault)
+{
+    std::vector<SurfacePlan> plans;
+    UniqueNames names(false);
+    for (size_t s = 0; s < mesh.surfaces.size(); ++s) {
+        const ImportSurface &surface = mesh.surfaces[s];
+        SurfacePlan plan;
+        plan.name = names.Take(CleanName(surface.name, 40, "Surface"), 40);
+        for (int c = 0; c < 3; ++c)
+            plan.color[c] = ColorByte(surface.color[c]);
+        if (surface.doubleSided)
+            plan.flags |= kDoubleSidedFlag;
+        if (surface.additive)
+            plan.flags |= kAdditiveFlag;
+        plans.push_back(plan);
+    }
+    if (needDefault) {
+        SurfacePlan plan;
+        plan.name = names.Take("Default", 40);
+        plans.push_back(plan);
+    }
+    return plans;
+}
+
+// The points one surface's triangles use, each once, with their coordinates.
+void SurfacePoints(const ImportMesh &mesh, const std::vector<uint32_t> &triangles, std::vector<ImportVec3> &points,
+                   std::vector<ImportVec2> &uvs)
+{
+    std::vector<bool> seen(mesh.points.size(), false);
+    for (uint32_t t : triangles) {
+        const ImportMesh::Triangle &triangle = mesh.triangles[t];
+        for (uint32_t p : {triangle.a, triangle.b, triangle.c}) {
+            if (seen[p])
+                continue;
+            seen[p] = true;
+            points.push_back(mesh.points[p]);
+            if (!mesh.uvs.empty())
+                uvs.push_back(mesh.uvs[p]);
+        }
+    }
+}
+
+void PlanMap(const ImportScene &scene, const ImportMesh &mesh, const std::string &label,
+             const std::vector<std::string> &imageNames, const std::vector<uint32_t> &triangles, SurfacePlan &plan,
+             int image, std::vector<std::string> &warnings)
+{
+    if (image < 0)
+        return;
+    if (static_cast<size_t>(image) >= scene.images.size() || static_cast<size_t>(image) >= imageNames.size() ||
+        imageNames[static_cast<size_t>(image)].empty()) {
+        warnings.push_back(label + ", surface " + plan.name + ": its image was not written; no texture");
+        return;
+    }
+    plan.image = imageNames[static_cast<size_t>(image)];
+    std::vector<ImportVec3> points;
+    std::vector<ImportVec2> uvs;
+    SurfacePoints(mesh, triangles, points, uvs);
+    if (mesh.uvs.size() != mesh.points.size()) {
+        plan.map = BoundingBoxProjection(points);
+        warnings.push_back(label + ", surface " + plan.name +
+                           ": textured without texture coordinates; planar map over its bounding box along " +
+                           MapAxisName(plan.map->axis));
+        return;
+    }
+    plan.map = FitProjection(points, uvs);
+    if (plan.map->rmsError > kProjectionWarningError)
+        warnings.push_back(label + ", surface " + plan.name + ": no projection reproduces its texture coordinates (best " +
+                           MapKindName(plan.map->kind) + " along " + MapAxisName(plan.map->axis) +
+                           ", root-mean-square difference " + Number(plan.map->rmsError) + " of the image, above " +
+                           Number(kProjectionWarningError) + "); the texture will sit differently");
+}
+
+// Triangles in surface order, each surface's in source order, packed into
+// parts: a part ends before a triangle that would take it past 16,384
+// points, a surface past 10,922 triangles, or the file past 524,288 bytes.
+// A point used by several surfaces is repeated for each, as LightWave does,
+// so that each surface's texture coordinates are its own.
+std::vector<Part> Split(const ImportMesh &mesh, const std::vector<std::vector<uint32_t>> &bySurface,
+                        const std::vector<SurfacePlan> &plans)
+{
+    std::vector<Part> parts;
+    auto fresh = [&] {
+        parts.emplace_back();
+        parts.back().surfaceTriangles.assign(plans.size(), 0);
+    };
+    fresh();
+    for (uint32_t s = 0; s < bySurface.size(); ++s) {
+        for (uint32_t t : bySurface[s]) {
+            const ImportMesh::Triangle &triangle = mesh.triangles[t];
+            const uint32_t corners[3] = {triangle.a, triangle.b, triangle.c};
+            auto newPoints = [&](const Part &part) {
+                size_t count = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const uint64_t key = (static_cast<uint64_t>(s) << 32) | corners[c];
+                    if (part.index.count(key) == 0)
+                        ++count;
+                }
+                return count;
+            };
+            {
+                const Part &part = parts.back();
+                const size_t added = newPoints(part);
+                const bool newSurface = part.surfaceTriangles[s] == 0;
+                const size_t bytes = part.Bytes() + 12 * added + 10 +
+                                     (newSurface ? kSurfaceBytes + 2 * plans[s].name.size() + 4 : 0);
+                if (!part.corners.empty() && (part.points.size() + added > kObjectPointLimit ||
+                                              part.surfaceTriangles[s] + 1 > kSurfaceTriangleLimit ||
+                                              bytes > kObjectFileLimit))
+                    fresh();
+            }
+            Part &part = parts.back();
+            if (part.surfaceTriangles[s] == 0) {
+                ++part.surfacesUsed;
+                part.nameBytes += 2 * plans[s].name.size() + 4;
+            }
+            ++part.surfaceTriangles[s];
+            for (int c = 0; c < 3; ++c) {
+                const uint64_t key = (static_cast<uint64_t>(s) << 32) | corners[c];
+                auto found = part.index.find(key);
+                if (found == part.index.end()) {
+                    found = part.index.emplace(key, static_cast<uint32_t>(part.points.size())).first;
+                    part.points.push_back(corners[c]);
+                }
+                part.corners.push_back(found->second);
+            }
+            part.surfaces.push_back(s);
+        }
+    }
+    if (parts.back().corners.empty())
+        parts.pop_back();
+    return parts;
+}
+
+// ------------------------------------------------------------ file patches
+
+// WriteLwob writes smoothing only and no repeat counts. The flag words and
+// the extra sub-chunks are added to its SURF chunks here: each SURF chunk
+// (in surface order) gets its FLAG word ORed with flags[i] and extras[i]
+// appended.
+uint32_t ReadU4(const std::vector<uint8_t> &bytes, size_t at)
+{
+    return (static_cast<uint32_t>(bytes[at]) << 24) | (static_cast<uint32_t>(bytes[at + 1]) << 16) |
+           (static_cast<uint32_t>(bytes[at + 2]) << 8) | bytes[at + 3];
+}
+
+void PutU4(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+void AppendU2(std::vector<uint8_t> &bytes, uint16_t value)
+{
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+    bytes.push_back(static_cast<uint8_t>(value));
+}
+
+void AppendFloat(std::vector<uint8_t> &bytes, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<uint8_t>(bits >> shift));
+}
+
+std::vector<uint8_t> PatchSurfaces(const std::vector<uint8_t> &file, const std::vector<uint16_t> &flags,
+                                   const std::vector<std::vector<uint8_t>> &extras)
+{
+    std::vector<uint8_t> out(file.begin(), file.begin() + 12);
+    size_t at = 12;
+    size_t surface = 0;
+    while (at + 8 <= file.size()) {
+        const uint32_t length = ReadU4(file, at + 4);
+        const size_t end = at + 8 + length;
+        if (std::memcmp(&file[at], "SURF", 4) != 0 || surface >= flags.size()) {
+            out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                       file.begin() + static_cast<std::ptrdiff_t>(end));
+            at = end;
+            continue;
+        }
+        std::vector<uint8_t> chunk(file.begin() + static_cast<std::ptrdiff_t>(at),
+                                   file.begin() + static_cast<std::ptrdiff_t>(end));
+        // The padded name, then sub-chunks of identifier, 16-bit length, data.
+        size_t sub = 8;
+        while (sub < chunk.size() && chunk[sub] != 0)
+            ++sub;
+        sub += (sub - 8) % 2 == 0 ? 2 : 1;
+        while (sub + 6 <= chunk.size()) {
+            const size_t subLength = (static_cast<size_t>(chunk[sub + 4]) << 8) | chunk[sub + 5];
+            if (std::memcmp(&chunk[sub], "FLAG", 4) == 0 && subLength == 2) {
+                const uint16_t word = static_cast<uint16_t>(((chunk[sub + 6] << 8) | chunk[sub + 7]) | flags[surface]);
+                chunk[sub + 6] = static_cast<uint8_t>(word >> 8);
+                chunk[sub + 7] = static_cast<uint8_t>(word);
+            }
+            sub += 6 + subLength;
+        }
+        chunk.insert(chunk.end(), extras[surface].begin(), extras[surface].end());
+        PutU4(chunk, 4, static_cast<uint32_t>(chunk.size() - 8));
+        out.insert(out.end(), chunk.begin(), chunk.end());
+        ++surface;
+        at = end;
+    }
+    PutU4(out, 4, static_cast<uint32_t>(out.size() - 8));
+    return out;
+}
+
+std::vector<uint8_t> RepeatCounts(const ProjectionFit &fit)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto &[id, value] : {std::pair{"TFP0", fit.wrapWidth}, std::pair{"TFP1", fit.wrapHeight}}) {
+        bytes.insert(bytes.end(), id, id + 4);
+        AppendU2(bytes, 4);
+        AppendFloat(bytes, value);
+    }
+    return bytes;
+}
+
+// One part as an object file, its points taken from positions (the mesh's
+// points or its morph target).
+std::vector<uint8_t> PartFile(const Part &part, const std::vector<ImportVec3> &positions,
+                              const std::vector<SurfacePlan> &plans)
+{
+    // The surfaces the part uses, in descending name order: a name that
+    // begins another comes after it, so each SURF chunk finds its own
+    // surface (the engine gives a description to the last surface whose
+    // name begins with the described name).
+    std::vector<uint32_t> used;
+    for (uint32_t s = 0; s < part.surfaceTriangles.size(); ++s)
+        if (part.surfaceTriangles[s] != 0)
+            used.push_back(s);
+    std::sort(used.begin(), used.end(), [&](uint32_t a, uint32_t b) { return plans[a].name > plans[b].name; });
+    std::vector<uint16_t> number(plans.size(), 0);
+    for (size_t i = 0; i < used.size(); ++i)
+        number[used[i]] = static_cast<uint16_t>(i + 1);
+
+    LwobObject object;
+    for (uint32_t p : part.points)
+        object.points.push_back({positions[p].x, positions[p].y, positions[p].z});
+    for (size_t t = 0; t < part.surfaces.size(); ++t)
+        object.triangles.push_back({static_cast<uint16_t>(part.corners[3 * t]),
+                                    static_cast<uint16_t>(part.corners[3 * t + 1]),
+                                    static_cast<uint16_t>(part.corners[3 * t + 2]), number[part.surfaces[t]]});
+    std::vector<uint16_t> flags;
+    std::vector<std::vector<uint8_t>> extras;
+    for (uint32_t s : used) {
+        const SurfacePlan &plan = plans[s];
+        LwobSurface surface;
+        surface.name = plan.name;
+        std::copy(plan.color, plan.color + 3, surface.color);
+        surface.smooth = true;
+        std::vector<uint8_t> extra;
+        if (plan.map) {
+            ImageMap map;
+            map.kind = plan.map->kind;
+            map.axis = plan.map->axis;
+            map.size = plan.map->size;
+            map.center = plan.map->center;
+            map.image = plan.image;
+            surface.map = map;
+            if (map.kind != MapKind::Planar)
+                extra = RepeatCounts(*plan.map);
+        }
+        object.surfaces.push_back(surface);
+        flags.push_back(plan.flags);
+        extras.push_back(extra);
+    }
+    return PatchSurfaces(WriteLwob(object), flags, extras);
+}
+
+std::string FallbackName(const ImportScene &scene, size_t meshIndex)
+{
+    const ImportMesh &mesh = scene.meshes[meshIndex];
+    if (!mesh.name.empty())
+        return mesh.name;
+    for (const ImportNode &node : scene.nodes)
+        if (node.kind == ImportNodeKind::Mesh && node.mesh == static_cast<int>(meshIndex) && !node.name.empty())
+            return node.name;
+    return "mesh";
+}
+
+} // namespace
+
+std::vector<MeshObjects> WriteObjects(const ImportScene &scene, std::vector<WrittenFile> &files,
+                                      std::vector<std::string> &warnings)
+{
+    return WriteObjects(scene, ImageFileNames(scene), files, warnings);
+}
+
+std::vector<MeshObjects> WriteObjects(const ImportScene &scene, const std::vector<std::string> &imageNames,
+                                      std::vector<WrittenFile> &files, std::vector<std::string> &warnings)
+{
+    std::vector<MeshObjects> result(scene.meshes.size());
+    UniqueNames fileNames(true);
+    for (size_t m = 0; m < scene.meshes.size(); ++m) {
+        const ImportMesh &mesh = scene.meshes[m];
+        const std::string label = MeshLabel(mesh, m);
+
+        // Triangles by surface; those naming no surface go to an added one.
+        const size_t surfaceCount = mesh.surfaces.size();
+        std::vector<std::vector<uint32_t>> bySurface(surfaceCount + 1);
+        size_t dropped = 0;
+        for (uint32_t t = 0; t < mesh.triangles.size(); ++t) {
+            const ImportMesh::Triangle &triangle = mesh.triangles[t];
+            const size_t count = mesh.points.size();
+            if (triangle.a >= count || triangle.b >= count || triangle.c >= count || triangle.a == triangle.b ||
+                triangle.b == triangle.c || triangle.a == triangle.c) {
+                ++dropped;
+                continue;
+            }
+            bySurface[triangle.surface < surfaceCount ? triangle.surface : surfaceCount].push_back(t);
+        }
+        if (dropped != 0)
+            warnings.push_back(label + ": " + std::to_string(dropped) +
+                               " triangles dropped (a point index out of range or repeated)");
+        const bool needDefault = !bySurface[surfaceCount].empty();
+        if (!needDefault)
+            bySurface.pop_back();
+        else if (surfaceCount != 0)
+            warnings.push_back(label + ": " + std::to_string(bySurface[surfaceCount].size()) +
+                               " triangles name no surface; they get a grey one");
+
+        std::vector<SurfacePlan> plans = PlanSurfaces(mesh, needDefault);
+        for (size_t s = 0; s < surfaceCount; ++s)
+            if (!bySurface[s].empty())
+                PlanMap(scene, mesh, label, imageNames, bySurface[s], plans[s], mesh.surfaces[s].image, warnings);
+
+        const std::vector<Part> parts = Split(mesh, bySurface, plans);
+        if (parts.empty()) {
+            warnings.push_back(label + ": no triangles; its nodes become nulls");
+            continue;
+        }
+        if (parts.size() > 1)
+            warnings.push_back(label + ": split into " + std::to_string(parts.size()) +
+                               " objects (at most 16,384 points, 10,922 triangles per surface and 524,288 bytes each)");
+        bool morphs = !mesh.morphTarget.empty();
+        if (morphs && mesh.morphTarget.size() != mesh.points.size()) {
+            warnings.push_back(label + ": morph target has " + std::to_string(mesh.morphTarget.size()) +
+                               " points, the mesh " + std::to_string(mesh.points.size()) + "; morph dropped");
+            morphs = false;
+        }
+        const std::string stem = ShortStem(FallbackName(scene, m), "mesh");
+        for (const Part &part : parts) {
+            const std::string name = fileNames.TakeFile(stem, "lwo");
+            files.push_back({name, PartFile(part, mesh.points, plans)});
+            result[m].parts.push_back(name);
+        }
+        if (morphs) {
+            for (const Part &part : parts) {
+                const std::string name = fileNames.TakeFile(stem, "lwo");
+                files.push_back({name, PartFile(part, mesh.morphTarget, plans)});
+                result[m].morphTargets.push_back(name);
+            }
+        }
+    }
+    return result;
+}

@@ -1,0 +1,724 @@
+#include "tools/import/SceneWriter.h"
+
+#include "tools/import/ImageWriter.h"
+#include "tools/import/KeyReduction.h"
+#include "tools/import/SceneMatrix.h"
+#include "tools/import/WrittenNames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// The engine reads lines of at most 79 characters.
+constexpr size_t kLineLimit = 79;
+// Key reduction may use this share of a tolerance; the rest is left for
+// the rounding of the values written.
+constexpr double kReductionShare = 0.9;
+// LightWave's default zoom factor (a vertical field of view of about 34 degrees).
+constexpr double kDefaultZoom = 3.2;
+// Above this difference (relative to the matrix's scale) a matrix is not a
+// pose: it shears.
+constexpr double kShearLimit = 1e-4;
+
+int FrameCount(const ImportScene &scene)
+{
+    return std::max(1, scene.lastFrame - scene.firstFrame + 1);
+}
+
+ImportPose PoseAt(const ImportNode &node, int frame)
+{
+    if (node.poses.empty())
+        return ImportPose{};
+    return node.poses[static_cast<size_t>(std::min<int>(frame, static_cast<int>(node.poses.size()) - 1))];
+}
+
+template <typename T>
+T ValueAt(const std::vector<T> &values, int frame, T fallback)
+{
+    if (values.empty())
+        return fallback;
+    return values[static_cast<size_t>(std::min<int>(frame, static_cast<int>(values.size()) - 1))];
+}
+
+// A parent index a node may have: an earlier node, or none.
+int ParentOf(const ImportScene &scene, size_t n)
+{
+    const int parent = scene.nodes[n].parent;
+    return parent >= 0 && static_cast<size_t>(parent) < n ? parent : -1;
+}
+
+struct Matrices {
+    std::vector<std::vector<SceneMatrix>> local, world; // [node][frame]
+};
+
+Matrices NodeMatrices(const ImportScene &scene)
+{
+    const int frames = FrameCount(scene);
+    Matrices matrices;
+    matrices.local.resize(scene.nodes.size());
+    matrices.world.resize(scene.nodes.size());
+    for (size_t n = 0; n < scene.nodes.size(); ++n) {
+        const int parent = ParentOf(scene, n);
+        for (int f = 0; f < frames; ++f) {
+            const SceneMatrix local = ScenePoseMatrix(PoseAt(scene.nodes[n], f));
+            matrices.local[n].push_back(local);
+            matrices.world[n].push_back(parent < 0 ? local : SceneProduct(local, matrices.world[static_cast<size_t>(parent)][f]));
+        }
+    }
+    return matrices;
+}
+
+struct Bounds {
+    double low[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::infinity()};
+    double high[3] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity()};
+    void Add(const ImportVec3 &p)
+    {
+        const double v[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], v[i]);
+            high[i] = std::max(high[i], v[i]);
+        }
+    }
+    bool Empty() const { return low[0] > high[0]; }
+    double Diagonal() const
+    {
+        if (Empty())
+            return 0.0;
+        double sum = 0.0;
+        for (int i = 0; i < 3; ++i)
+            sum += (high[i] - low[i]) * (high[i] - low[i]);
+        return std::sqrt(sum);
+    }
+    double Center(int i) const { return 0.5 * (low[i] + high[i]); }
+};
+
+// Mesh points at the first frame, in world space.
+Bounds MeshBounds(const ImportScene &scene, const Matrices &matrices)
+{
+    Bounds bounds;
+    for (size_t n = 0; n < scene.nodes.size(); ++n) {
+        const ImportNode &node = scene.nodes[n];
+        if (node.kind != ImportNodeKind::Mesh || node.mesh < 0 || static_cast<size_t>(node.mesh) >= scene.meshes.size())
+            continue;
+        for (const ImportVec3 &p : scene.meshes[static_cast<size_t>(node.mesh)].points)
+            bounds.Add(SceneTransformPoint(matrices.world[n][0], p));
+    }
+    return bounds;
+}
+
+double SceneSizeOf(const ImportScene &scene, const Matrices &matrices)
+{
+    Bounds bounds = MeshBounds(scene, matrices);
+    for (const auto &frames : matrices.world)
+        for (const SceneMatrix &world : frames)
+            bounds.Add(SceneTransformPoint(world, {0, 0, 0}));
+    const double size = bounds.Diagonal();
+    return size > 0.0 && std::isfinite(size) ? size : 1.0;
+}
+
+SceneTolerances TolerancesOf(const ImportScene &scene, const Matrices &matrices)
+{
+    SceneTolerances tolerances;
+    tolerances.position = 1e-4 * SceneSizeOf(scene, matrices);
+    double zoom = 0.0;
+    for (const ImportNode &node : scene.nodes)
+        for (float value : node.zoom)
+            zoom = std::max(zoom, std::fabs(static_cast<double>(value)));
+    tolerances.zoom = 1e-4 * (zoom > 0.0 ? zoom : kDefaultZoom);
+    return tolerances;
+}
+
+// ------------------------------------------------------------ numbers
+
+// A value with at most the given decimals, without trailing zeros.
+std::string FormatValue(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string result = text;
+    if (result.find('.') != std::string::npos) {
+        while (result.back() == '0')
+            result.pop_back();
+        if (result.back() == '.')
+            result.pop_back();
+    }
+    if (result == "-0")
+        result = "0";
+    return result;
+}
+
+// Decimals whose rounding stays within a fifth of the tolerance.
+int DecimalsFor(double tolerance)
+{
+    if (!(tolerance > 0.0))
+        return 6;
+    return std::clamp(static_cast<int>(std::ceil(std::log10(5.0 / tolerance))), 0, 9);
+}
+
+// The value as the engine reads it: strtod, then single precision.
+float Parsed(const std::string &text)
+{
+    return static_cast<float>(std::strtod(text.c_str(), nullptr));
+}
+
+// One key's values line, shortened to the line limit by dropping decimals
+// of its longest values; the values the engine will read.
+std::string ValuesLine(const std::vector<double> &values, std::vector<int> decimals, std::vector<float> &read)
+{
+    const size_t channels = values.size();
+    std::vector<std::string> texts(channels);
+    for (;;) {
+        size_t length = 2 + channels - 1;
+        for (size_t c = 0; c < channels; ++c) {
+            texts[c] = FormatValue(values[c], decimals[c]);
+            length += texts[c].size();
+        }
+        if (length <= kLineLimit)
+            break;
+        size_t longest = channels;
+        for (size_t c = 0; c < channels; ++c)
+            if (decimals[c] > 0 && (longest == channels || texts[c].size() > texts[longest].size()))
+                longest = c;
+        if (longest == channels)
+            break;
+        --decimals[longest];
+    }
+    std::string line = " ";
+    read.resize(channels);
+    for (size_t c = 0; c < channels; ++c) {
+        line += " " + texts[c];
+        read[c] = Parsed(texts[c]);
+    }
+    return line + "\n";
+}
+
+// A track's keys: the channel count line, the key count line and two lines
+// per key (values; frame, linear flag, tension, continuity, bias). Keys
+// come from ReduceKeys with a share of the tolerances; the values as
+// written are then evaluated at every frame the way the engine does
+// (scene/Keyframes.cpp: value0 + t * (value1 - value0) in single
+// precision) and a key is added at the worst frame of any segment still
+// outside a tolerance. precise is cleared when a key itself is outside
+// (the line limit cost it decimals).
+struct Track {
+    std::string text;
+    int keys = 0;
+    bool precise = true;
+};
+
+Track WriteTrack(const std::vector<std::vector<double>> &samples, const std::vector<double> &tolerances,
+                 int firstFrame)
+{
+    const size_t channels = samples.size();
+    const size_t count = samples[0].size();
+    std::vector<double> reduction(tolerances);
+    for (double &t : reduction)
+        t *= kReductionShare;
+    std::vector<size_t> keys = ReduceKeys(samples, reduction);
+    std::vector<int> decimals(channels);
+    for (size_t c = 0; c < channels; ++c)
+        decimals[c] = DecimalsFor(tolerances[c]);
+
+    Track track;
+    std::vector<std::string> lines;
+    std::vector<std::vector<float>> read;
+    for (int round = 0; round < 1000; ++round) {
+        lines.assign(keys.size(), std::string());
+        read.assign(keys.size(), std::vector<float>());
+        for (size_t k = 0; k < keys.size(); ++k) {
+            std::vector<double> values(channels);
+            for (size_t c = 0; c < channels; ++c)
+                values[c] = samples[c][keys[k]];
+            lines[k] = ValuesLine(values, decimals, read[k]);
+        }
+        // The worst frame of every segment.
+        std::vector<double> worst(keys.size(), 0.0);
+        std::vector<size_t> worstAt(keys.size(), 0);
+        track.precise = true;
+        size_t segment = 0;
+        for (size_t i = 0; i < count; ++i) {
+            while (segment + 1 < keys.size() && i > keys[segment + 1])
+                ++segment;
+            for (size_t c = 0; c < channels; ++c) {
+                float value;
+                if (keys.size() == 1 || i >= keys.back()) {
+                    value = read[keys.size() == 1 ? 0 : keys.size() - 1][c];
+                } else {
+                    const float f0 = static_cast<float>(keys[segment]);
+                    const float length = static_cast<float>(keys[segment + 1] - keys[segment]);
+                    const float t = (static_cast<float>(i) - f0) / length;
+                    const float v0 = read[segment][c];
+                    const float v1 = read[segment + 1][c];
+                    value = v0 + t * (v1 - v0);
+                }
+                const double error = std::fabs(static_cast<double>(value) - samples[c][i]) / tolerances[c];
+                if (error <= 1.0)
+                    continue;
+                if (std::binary_search(keys.begin(), keys.end(), i)) {
+                    track.precise = false;
+                } else if (error > worst[segment]) {
+                    worst[segment] = error;
+                    worstAt[segment] = i;
+                }
+            }
+        }
+        std::vector<size_t> added;
+        for (size_t s = 0; s < keys.size(); ++s)
+            if (worst[s] > 0.0)
+                added.push_back(worstAt[s]);
+        if (added.empty())
+            break;
+        keys.insert(keys.end(), added.begin(), added.end());
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    }
+
+    // One key holds everywhere; a track starting after frame 0 holds its
+    // first values from frame 0 on.
+    std::vector<std::pair<int, size_t>> written; // frame, line
+    if (keys.size() == 1) {
+        written.push_back({0, 0});
+    } else {
+        if (firstFrame > 0)
+            written.push_back({0, 0});
+        for (size_t k = 0; k < keys.size(); ++k)
+            written.push_back({firstFrame + static_cast<int>(keys[k]), k});
+    }
+    track.keys = static_cast<int>(written.size());
+    track.text = "  " + std::to_string(channels) + "\n  " + std::to_string(written.size()) + "\n";
+    for (const auto &[frame, line] : written)
+        track.text += lines[line] + "  " + std::to_string(frame) + " 1 0 0 0\n";
+    return track;
+}
+
+std::vector<std::vector<double>> PoseSamples(std::vector<ImportPose> poses)
+{
+    MakeRotationsContinuous(poses);
+    std::vector<std::vector<double>> samples(9);
+    for (const ImportPose &pose : poses) {
+        const double values[9] = {pose.position.x, pose.position.y, pose.position.z, pose.heading, pose.pitch,
+                                  pose.bank,       pose.scale.x,    pose.scale.y,    pose.scale.z};
+        for (int c = 0; c < 9; ++c)
+            samples[static_cast<size_t>(c)].push_back(values[c]);
+    }
+    return samples;
+}
+
+std::vector<double> MotionTolerances(const SceneTolerances &tolerances, double position)
+{
+    return {position,           position,           position,           tolerances.angle, tolerances.angle,
+            tolerances.angle,   tolerances.scale,   tolerances.scale,   tolerances.scale};
+}
+
+// ------------------------------------------------------------ nodes
+
+enum class Role { Object, Null, Light, Camera, Skipped };
+
+std::string Label(const ImportNode &node, size_t n)
+{
+    return "node " + (node.name.empty() ? "#" + std::to_string(n) : node.name);
+}
+
+struct Writer {
+    Writer(const ImportScene &scene, const std::vector<MeshObjects> &meshObjects, std::vector<std::string> &warnings,
+           SceneLayout &layout)
+        : scene(scene), meshObjects(meshObjects), warnings(warnings), layout(layout)
+    {
+    }
+
+    const ImportScene &scene;
+    const std::vector<MeshObjects> &meshObjects;
+    std::vector<std::string> &warnings;
+    SceneLayout &layout;
+    Matrices matrices;
+    int frames = 1;
+    std::vector<Role> roles;
+    std::vector<int> ordinals;  // first ordinal of objects and nulls
+    std::vector<int> ancestors; // the written parent of objects and nulls
+    std::vector<std::vector<int>> targetOrdinals; // [mesh][part], 0 = none
+    int camera = -1;
+    std::string text;
+
+    void Warn(const std::string &line) { warnings.push_back(line); }
+
+    void Plan()
+    {
+        const size_t count = scene.nodes.size();
+        roles.assign(count, Role::Skipped);
+        if (scene.camera >= 0) {
+            if (static_cast<size_t>(scene.camera) < count &&
+                scene.nodes[static_cast<size_t>(scene.camera)].kind == ImportNodeKind::Camera)
+                camera = scene.camera;
+            else
+                Warn("the scene's camera is not a camera node; a default camera looks at the scene");
+        }
+        for (size_t n = 0; n < count; ++n) {
+            const ImportNode &node = scene.nodes[n];
+            if (node.parent != ParentOf(scene, n))
+                Warn(Label(node, n) + ": its parent does not come before it; written without one");
+            switch (node.kind) {
+            case ImportNodeKind::Mesh:
+                roles[n] = HasObjects(node) ? Role::Object : Role::Null;
+                if (roles[n] == Role::Null && (node.mesh < 0 || static_cast<size_t>(node.mesh) >= meshObjects.size()))
+                    Warn(Label(node, n) + ": names no mesh written; written as a null");
+                break;
+            case ImportNodeKind::Null:
+                roles[n] = Role::Null;
+                break;
+            case ImportNodeKind::Light:
+                roles[n] = Role::Light;
+                break;
+            case ImportNodeKind::Camera:
+                roles[n] = static_cast<int>(n) == camera ? Role::Camera : Role::Skipped;
+                if (roles[n] == Role::Skipped)
+                    Warn(Label(node, n) + ": a camera the scene does not use; not written (the engine uses one)");
+                break;
+            }
+        }
+        // Ordinals: objects (every part) and nulls in file order, then the
+        // morph targets.
+        ordinals.assign(count, 0);
+        ancestors.assign(count, -1);
+        int next = 1;
+        for (size_t n = 0; n < count; ++n) {
+            if (roles[n] == Role::Object) {
+                ordinals[n] = next;
+                next += static_cast<int>(Objects(scene.nodes[n]).parts.size());
+            } else if (roles[n] == Role::Null) {
+                ordinals[n] = next++;
+            }
+            if (roles[n] == Role::Object || roles[n] == Role::Null) {
+                int p = ParentOf(scene, n);
+                while (p >= 0 && roles[static_cast<size_t>(p)] != Role::Object &&
+                       roles[static_cast<size_t>(p)] != Role::Null)
+                    p = ParentOf(scene, static_cast<size_t>(p));
+                ancestors[n] = p;
+            }
+        }
+        targetOrdinals.assign(meshObjects.size(), {});
+        for (size_t n = 0; n < count; ++n) {
+            if (roles[n] != Role::Object || !Morphs(scene.nodes[n]))
+                continue;
+            const size_t mesh = static_cast<size_t>(scene.nodes[n].mesh);
+            if (!targetOrdinals[mesh].empty())
+                continue;
+            for (size_t p = 0; p < meshObjects[mesh].morphTargets.size(); ++p)
+                targetOrdinals[mesh].push_back(next++);
+        }
+    }
+
+    bool HasObjects(const ImportNode &node) const
+    {
+        return node.mesh >= 0 && static_cast<size_t>(node.mesh) < meshObjects.size() &&
+               !meshObjects[static_cast<size_t>(node.mesh)].parts.empty();
+    }
+    const MeshObjects &Objects(const ImportNode &node) const { return meshObjects[static_cast<size_t>(node.mesh)]; }
+    bool Morphs(const ImportNode &node) const
+    {
+        if (!HasObjects(node) || static_cast<size_t>(node.mesh) >= scene.meshes.size())
+            return false;
+        const MeshObjects &objects = Objects(node);
+        return objects.morphTargets.size() == objects.parts.size() &&
+               !scene.meshes[static_cast<size_t>(node.mesh)].morphWeight.empty();
+    }
+
+    // ------------------------------------------------------------ motions
+
+    std::string Motion(const char *header, const std::vector<ImportPose> &poses, double positionTolerance,
+                       const std::string &label, int &keys)
+    {
+        const Track track = WriteTrack(PoseSamples(poses), MotionTolerances(layout.tolerances, positionTolerance),
+                                       scene.firstFrame);
+        if (!track.precise)
+            Warn(label + ": some values need more digits than a 79-character key line holds; they are off by more "
+                         "than the tolerance");
+        keys = track.keys;
+        return std::string(header) + "\n" + track.text + "EndBehavior 1\n";
+    }
+
+    std::string Envelope(const std::string &keyword, const std::vector<double> &values, double tolerance,
+                         bool always, const std::string &label)
+    {
+        const Track track = WriteTrack({values}, {tolerance}, scene.firstFrame);
+        if (!track.precise)
+            Warn(label + ": " + keyword + " values off by more than the tolerance");
+        if (track.keys == 1 && !always)
+            return keyword + " " + FormatValue(values[0], DecimalsFor(tolerance)) + "\n";
+        return keyword + " (envelope)\n" + track.text + "EndBehavior 1\n";
+    }
+
+    // An object's or null's poses relative to its written parent.
+    std::vector<ImportPose> RelativePoses(size_t n)
+    {
+        const ImportNode &node = scene.nodes[n];
+        const int ancestor = ancestors[n];
+        std::vector<ImportPose> poses;
+        if (ParentOf(scene, n) == ancestor) {
+            for (int f = 0; f < frames; ++f)
+                poses.push_back(PoseAt(node, f));
+            return poses;
+        }
+        double worst = 0.0;
+        for (int f = 0; f < frames; ++f) {
+            SceneMatrix relative = matrices.local[n][static_cast<size_t>(f)];
+            for (int p = ParentOf(scene, n); p != ancestor; p = ParentOf(scene, static_cast<size_t>(p)))
+                relative = SceneProduct(relative, matrices.local[static_cast<size_t>(p)][static_cast<size_t>(f)]);
+            double residual;
+            poses.push_back(DecomposeMatrix(relative, residual));
+            worst = std::max(worst, residual);
+        }
+        Warn(Label(node, n) + ": its parent is a camera or light, which cannot carry it in the engine; written "
+                              "relative to " +
+             (ancestor < 0 ? std::string("the world") : Label(scene.nodes[static_cast<size_t>(ancestor)], ancestor)));
+        if (worst > kShearLimit)
+            Warn(Label(node, n) + ": its transform shears, which no pose reproduces");
+        return poses;
+    }
+
+    // World poses of a camera or light: position and orientation.
+    std::vector<ImportPose> WorldOrientation(size_t n)
+    {
+        std::vector<ImportPose> poses;
+        double worst = 0.0;
+        for (int f = 0; f < frames; ++f) {
+            double residual;
+            poses.push_back(DecomposeOrientation(matrices.world[n][static_cast<size_t>(f)], residual));
+            worst = std::max(worst, residual);
+        }
+        if (worst > kShearLimit)
+            Warn(Label(scene.nodes[n], n) + ": its transform shears or mirrors; its orientation is approximate");
+        return poses;
+    }
+
+    double LocalPositionTolerance(int ancestor) const
+    {
+        double scale = 1.0;
+        if (ancestor >= 0)
+            for (const SceneMatrix &world : matrices.world[static_cast<size_t>(ancestor)])
+                scale = std::max(scale, SceneLargestScale(world));
+        return layout.tolerances.position / scale;
+    }
+
+    // ------------------------------------------------------------ blocks
+
+    void WriteObjectNode(size_t n)
+    {
+        const ImportNode &node = scene.nodes[n];
+        const MeshObjects &objects = Objects(node);
+        int keys = 0;
+        const std::string motion = Motion("ObjectMotion (unnamed)", RelativePoses(n),
+                                          LocalPositionTolerance(ancestors[n]), Label(node, n), keys);
+        std::string morph;
+        const bool morphs = Morphs(node);
+        if (morphs) {
+            const std::vector<float> &weights = scene.meshes[static_cast<size_t>(node.mesh)].morphWeight;
+            std::vector<double> values;
+            for (int f = 0; f < frames; ++f)
+                values.push_back(ValueAt(weights, f, 0.0f));
+            morph = Envelope("Metamorph", values, layout.tolerances.morph, true, Label(node, n));
+        }
+        for (size_t part = 0; part < objects.parts.size(); ++part) {
+            text += "LoadObject " + objects.parts[part] + "\n" + motion;
+            if (ancestors[n] >= 0)
+                text += "ParentObject " + std::to_string(ordinals[static_cast<size_t>(ancestors[n])]) + "\n";
+            if (morphs)
+                text += morph + "MorphTarget " +
+                        std::to_string(targetOrdinals[static_cast<size_t>(node.mesh)][part]) + "\n";
+            text += "\n";
+            WrittenNode written;
+            written.kind = WrittenNodeKind::Object;
+            written.node = static_cast<int>(n);
+            written.mesh = node.mesh;
+            written.part = static_cast<int>(part);
+            written.ordinal = ordinals[n] + static_cast<int>(part);
+            written.keys = keys;
+            layout.nodes.push_back(written);
+        }
+    }
+
+    void WriteNullNode(size_t n, UniqueNames &names)
+    {
+        const ImportNode &node = scene.nodes[n];
+        int keys = 0;
+        const std::string name = names.Take(CleanName(node.name, kNullNameLimit, "Null"), kNullNameLimit);
+        text += "AddNullObject " + name + "\n" +
+                Motion("ObjectMotion (unnamed)", RelativePoses(n), LocalPositionTolerance(ancestors[n]),
+                       Label(node, n), keys);
+        if (ancestors[n] >= 0)
+            text += "ParentObject " + std::to_string(ordinals[static_cast<size_t>(ancestors[n])]) + "\n";
+        text += "\n";
+        WrittenNode written;
+        written.kind = WrittenNodeKind::Null;
+        written.node = static_cast<int>(n);
+        written.mesh = node.mesh;
+        written.ordinal = ordinals[n];
+        written.keys = keys;
+        layout.nodes.push_back(written);
+    }
+
+    void WriteMorphTargets()
+    {
+        for (size_t mesh = 0; mesh < targetOrdinals.size(); ++mesh) {
+            for (size_t part = 0; part < targetOrdinals[mesh].size(); ++part) {
+                // Never seen: scaled to nothing for the engine, dissolved for
+                // LightWave. Only its points matter to the morph.
+                text += "LoadObject " + meshObjects[mesh].morphTargets[part] +
+                        "\nObjectMotion (unnamed)\n  9\n  1\n  0 0 0 0 0 0 0 0 0\n  0 1 0 0 0\nEndBehavior 1\n"
+                        "ObjDissolve 1\n\n";
+                WrittenNode written;
+                written.kind = WrittenNodeKind::Object;
+                written.mesh = static_cast<int>(mesh);
+                written.part = static_cast<int>(part);
+                written.morphTarget = true;
+                written.ordinal = targetOrdinals[mesh][part];
+                written.keys = 1;
+                layout.nodes.push_back(written);
+            }
+        }
+    }
+
+    void WriteLight(size_t n, UniqueNames &names)
+    {
+        const ImportNode &node = scene.nodes[n];
+        int keys = 0;
+        const std::string name = names.Take(CleanName(node.name, kLightNameLimit, "Light"), kLightNameLimit);
+        text += "AddLight\nLightName " + name + "\n" +
+                Motion("LightMotion (unnamed)", WorldOrientation(n), layout.tolerances.position, Label(node, n), keys);
+        // A colour above 1 goes into the intensity.
+        double color[3] = {node.lightColor[0], node.lightColor[1], node.lightColor[2]};
+        double intensity = node.intensity;
+        const double brightest = std::max({color[0], color[1], color[2]});
+        if (brightest > 1.0) {
+            for (double &c : color)
+                c /= brightest;
+            intensity *= brightest;
+        }
+        text += "LightColor";
+        for (double c : color)
+            text += " " + std::to_string(std::lround(std::clamp(c, 0.0, 1.0) * 255.0));
+        text += "\nLgtIntensity " + FormatValue(intensity, 6) + "\n";
+        const int type = node.light == ImportLightKind::Distant ? 0 : node.light == ImportLightKind::Point ? 1 : 2;
+        text += "LightType " + std::to_string(type) + "\n";
+        if (node.range > 0.0f && std::isfinite(node.range))
+            text += "LightRange " + FormatValue(node.range, 6) + "\n";
+        if (node.light == ImportLightKind::Spot)
+            text += "ConeAngle " + FormatValue(node.coneAngle, 4) + "\nEdgeAngle " + FormatValue(node.edgeAngle, 4) +
+                    "\n";
+        text += "\n";
+        WrittenNode written;
+        written.kind = WrittenNodeKind::Light;
+        written.node = static_cast<int>(n);
+        written.keys = keys;
+        layout.nodes.push_back(written);
+    }
+
+    void WriteCamera()
+    {
+        WrittenNode written;
+        written.kind = WrittenNodeKind::Camera;
+        written.node = camera;
+        int keys = 0;
+        if (camera >= 0) {
+            const ImportNode &node = scene.nodes[static_cast<size_t>(camera)];
+            text += Motion("CameraMotion (unnamed)", WorldOrientation(static_cast<size_t>(camera)),
+                           layout.tolerances.position, Label(node, static_cast<size_t>(camera)), keys);
+            std::vector<double> zoom;
+            for (int f = 0; f < frames; ++f)
+                zoom.push_back(ValueAt(node.zoom, f, static_cast<float>(kDefaultZoom)));
+            text += Envelope("ZoomFactor", zoom, layout.tolerances.zoom, false, Label(node, static_cast<size_t>(camera)));
+        } else {
+            // Straight along +z at the box of the meshes (or of the nodes),
+            // far enough back for its bounding sphere to fit the view.
+            Bounds bounds = MeshBounds(scene, matrices);
+            if (bounds.Empty())
+                for (const auto &frames : matrices.world)
+                    bounds.Add(SceneTransformPoint(frames[0], {0, 0, 0}));
+            const double radius = bounds.Empty() ? 1.0 : std::max(0.5 * bounds.Diagonal(), 1e-3);
+            const double center[3] = {bounds.Empty() ? 0.0 : bounds.Center(0), bounds.Empty() ? 0.0 : bounds.Center(1),
+                                      bounds.Empty() ? 0.0 : bounds.Center(2)};
+            const double distance = radius * std::sqrt(1.0 + kDefaultZoom * kDefaultZoom) * 1.05;
+            ImportPose pose;
+            pose.position = {static_cast<float>(center[0]), static_cast<float>(center[1]),
+                             static_cast<float>(center[2] - distance)};
+            text += Motion("CameraMotion (unnamed)", {pose}, layout.tolerances.position, "the default camera", keys);
+            text += "ZoomFactor " + FormatValue(kDefaultZoom, 4) + "\n";
+            Warn("the scene has no camera: a default one looks along +z at the scene from " +
+                 FormatValue(distance, 3) + " units before it");
+        }
+        text += "\n";
+        written.keys = keys;
+        layout.nodes.push_back(written);
+    }
+
+    void Write()
+    {
+        frames = FrameCount(scene);
+        matrices = NodeMatrices(scene);
+        layout.tolerances = TolerancesOf(scene, matrices);
+        if (scene.lastFrame < scene.firstFrame)
+            Warn("the frame range ends before it starts; one frame written");
+        Plan();
+        const int lastFrame = scene.firstFrame + frames - 1;
+        text = "LWSC\n1\n\nFirstFrame " + std::to_string(scene.firstFrame) + "\nLastFrame " +
+               std::to_string(lastFrame) + "\nFrameStep 1\nPreviewFirstFrame " + std::to_string(scene.firstFrame) +
+               "\nPreviewLastFrame " + std::to_string(lastFrame) + "\nPreviewFrameStep 1\nFramesPerSecond " +
+               FormatValue(scene.framesPerSecond, 6) + "\n\n";
+
+        UniqueNames nullNames(false), lightNames(false);
+        for (size_t n = 0; n < scene.nodes.size(); ++n) {
+            if (roles[n] == Role::Object)
+                WriteObjectNode(n);
+            else if (roles[n] == Role::Null)
+                WriteNullNode(n, nullNames);
+        }
+        WriteMorphTargets();
+
+        bool lights = false;
+        for (Role role : roles)
+            lights = lights || role == Role::Light;
+        text += "AmbientColor 255 255 255\nAmbIntensity " + std::string(lights ? "0" : "1") + "\n\n";
+        if (!lights)
+            Warn("the scene has no lights: the ambient light is at full intensity so that it shows");
+        for (size_t n = 0; n < scene.nodes.size(); ++n)
+            if (roles[n] == Role::Light)
+                WriteLight(n, lightNames);
+        WriteCamera();
+    }
+};
+
+} // namespace
+
+double SceneSize(const ImportScene &scene)
+{
+    return SceneSizeOf(scene, NodeMatrices(scene));
+}
+
+SceneTolerances ChooseTolerances(const ImportScene &scene)
+{
+    return TolerancesOf(scene, NodeMatrices(scene));
+}
+
+std::string WriteScene(const ImportScene &scene, const std::vector<MeshObjects> &meshObjects,
+                       std::vector<std::string> &warnings, SceneLayout *layout)
+{
+    SceneLayout own;
+    Writer writer(scene, meshObjects, warnings, layout != nullptr ? *layout : own);
+    writer.layout.nodes.clear();
+    writer.Write();
+    return writer.text;
+}
+
+void WriteImport(const ImportScene &scene, const std::string &sceneFileName, std::vector<WrittenFile> &files,
+                 std::vector<std::string> &warnings)
+{
+    const std::vector<std::string> imageNames = WriteImages(scene, files, warnings);
+    const std::vector<MeshObjects> objects = WriteObjects(scene, imageNames, files, warnings);
+    const std::string text = WriteScene(scene, objects, warnings);
+    files.push_back({sceneFileName, std::vector<uint8_t>(text.begin(), text.end())});
+}
