@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libsdl2-dev libegl-dev libgl-dev libegl1-mesa-dev libgl1-mesa-dri
   libturbojpeg0-dev libopenmpt-dev libmpg123-dev libfreetype-dev libfontconfig-dev
   # the scene importer (veltra-import): assimp reads the formats, tinygltf keeps glTF's interpolation
-  libassimp-dev libtinygltf-dev
+  libassimp-dev libtinygltf-dev nlohmann-json3-dev
   fonts-dejavu-core libimgui-dev libpng-dev
   # recording demos to video
   ffmpeg
