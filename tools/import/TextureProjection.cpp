@@ -15,7 +15,10 @@ constexpr float kInversePi = 0.31830987f;
 
 // At most this many points steer the search for a centre; the result is
 // measured over all of them.
-constexpr size_t kSearchPoints = 1500;
+constexpr size_t kSearchPoints = 600;
+// A fit this close (root mean square) is exact but for rounding: the
+// search stops there.
+constexpr double kExactFit = 1e-4;
 
 float Over(float value, float size)
 {
@@ -330,6 +333,8 @@ ProjectionFit FitRound(MapKind kind, MapAxis axis, const std::vector<ImportVec3>
             bestCost = found;
             best = placed(center);
         }
+        if (std::sqrt(bestCost / static_cast<double>(somePoints.size())) < kExactFit)
+            break;
     }
     return best;
 }
@@ -443,10 +448,9 @@ ProjectionFit FitProjection(const std::vector<ImportVec3> &points, const std::ve
                 best = fit;
                 first = false;
             }
+            if (best.rmsError < kExactFit)
+                return best;
         }
-        // A planar fit this good needs no search.
-        if (kind == MapKind::Planar && best.rmsError < 1e-5)
-            break;
     }
     return best;
 }
