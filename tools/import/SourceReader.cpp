@@ -1,0 +1,1250 @@
+#include "tools/import/SourceReader.h"
+
+#include "tools/import/GltfSource.h"
+#include "tools/import/MotionPose.h"
+#include "tools/import/SourceImages.h"
+#include "tools/import/SourceMath.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr double RadToDeg = 180.0 / Pi;
+// LightWave's default zoom factor, for a camera whose field of view is unknown.
+constexpr float DefaultZoom = 3.2f;
+
+enum class Format { Gltf, Collada, Fbx, Other };
+
+SourceMat4 FromAssimp(const aiMatrix4x4 &a)
+{
+    SourceMat4 out;
+    const ai_real *rows[4] = {&a.a1, &a.b1, &a.c1, &a.d1};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out.m[r][c] = rows[r][c];
+    return out;
+}
+
+bool IsIdentity(const aiMatrix4x4 &a)
+{
+    const SourceMat4 m = FromAssimp(a);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (std::fabs(m.m[r][c] - (r == c ? 1.0 : 0.0)) > 1e-6)
+                return false;
+    return true;
+}
+
+std::string Lower(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Extension(const std::string &path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    return Lower(path.substr(dot + 1));
+}
+
+std::string Directory(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string &path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool FileExists(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// %20 and the like, as glTF's URIs escape them.
+std::string UriDecode(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string Name(const aiString &name)
+{
+    return std::string(name.C_Str());
+}
+
+std::string Quoted(const std::string &name)
+{
+    return name.empty() ? "(unnamed)" : name;
+}
+
+bool IsHelper(const aiNode *node)
+{
+    return std::strstr(node->mName.C_Str(), "_$AssimpFbx$_") != nullptr;
+}
+
+SourceVec3 SampleVector(const aiVectorKey *keys, unsigned count, double ticks)
+{
+    auto value = [&](unsigned i) { return SourceVec3{keys[i].mValue.x, keys[i].mValue.y, keys[i].mValue.z}; };
+    if (count == 1 || ticks <= keys[0].mTime)
+        return value(0);
+    if (ticks >= keys[count - 1].mTime)
+        return value(count - 1);
+    unsigned k = static_cast<unsigned>(
+                     std::upper_bound(keys, keys + count, ticks,
+                                      [](double t, const aiVectorKey &key) { return t < key.mTime; }) -
+                     keys) -
+                 1;
+    const double span = keys[k + 1].mTime - keys[k].mTime;
+    const double s = span > 0 ? (ticks - keys[k].mTime) / span : 0.0;
+    const SourceVec3 a = value(k), b = value(k + 1);
+    return {a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s};
+}
+
+SourceQuat SampleRotation(const aiQuatKey *keys, unsigned count, double ticks)
+{
+    auto value = [&](unsigned i) {
+        return SourceQuat{keys[i].mValue.w, keys[i].mValue.x, keys[i].mValue.y, keys[i].mValue.z};
+    };
+    if (count == 1 || ticks <= keys[0].mTime)
+        return value(0);
+    if (ticks >= keys[count - 1].mTime)
+        return value(count - 1);
+    unsigned k = static_cast<unsigned>(
+                     std::upper_bound(keys, keys + count, ticks,
+                                      [](double t, const aiQuatKey &key) { return t < key.mTime; }) -
+                     keys) -
+                 1;
+    const double span = keys[k + 1].mTime - keys[k].mTime;
+    const double s = span > 0 ? (ticks - keys[k].mTime) / span : 0.0;
+    return Slerp(value(k), value(k + 1), s);
+}
+
+// A material property that may be stored as an integer, a float or a
+// one-byte buffer (glTF's doubleSided).
+std::optional<bool> MaterialFlag(const aiMaterial &material, const char *key)
+{
+    const aiMaterialProperty *property = nullptr;
+    if (aiGetMaterialProperty(&material, key, 0, 0, &property) != AI_SUCCESS || property == nullptr ||
+        property->mDataLength == 0)
+        return std::nullopt;
+    switch (property->mType) {
+    case aiPTI_Integer:
+        if (property->mDataLength >= 4) {
+            int32_t value;
+            std::memcpy(&value, property->mData, 4);
+            return value != 0;
+        }
+        break;
+    case aiPTI_Float:
+        if (property->mDataLength >= 4) {
+            float value;
+            std::memcpy(&value, property->mData, 4);
+            return value != 0;
+        }
+        break;
+    case aiPTI_Double:
+        if (property->mDataLength >= 8) {
+            double value;
+            std::memcpy(&value, property->mData, 8);
+            return value != 0;
+        }
+        break;
+    default:
+        break;
+    }
+    for (unsigned i = 0; i < property->mDataLength; ++i)
+        if (property->mData[i] != 0)
+            return true;
+    return false;
+}
+
+std::optional<aiColor3D> MaterialColor(const aiMaterial &material, const char *key)
+{
+    aiColor4D color;
+    if (aiGetMaterialColor(&material, key, 0, 0, &color) == AI_SUCCESS)
+        return aiColor3D(color.r, color.g, color.b);
+    return std::nullopt;
+}
+
+double Largest(const double c[3])
+{
+    return std::max(c[0], std::max(c[1], c[2]));
+}
+
+// A camera's or a light's own frame inside its node, in the source's
+// right-handed space, as a camera frame: x right, y up, looking along -z.
+// LightWave's cameras and lights look along +z, which the mirror in z
+// makes of -z.
+SourceMat4 ViewFrame(const aiVector3D &position, aiVector3D look, aiVector3D up)
+{
+    if (look.Length() < 1e-12)
+        look = aiVector3D(0, 0, -1);
+    look.Normalize();
+    aiVector3D upOrthogonal = up - look * (up * look);
+    if (upOrthogonal.Length() < 1e-6) {
+        const aiVector3D guess = std::fabs(look.y) < 0.9f ? aiVector3D(0, 1, 0) : aiVector3D(0, 0, 1);
+        upOrthogonal = guess - look * (guess * look);
+    }
+    upOrthogonal.Normalize();
+    const aiVector3D right = look ^ upOrthogonal;
+    SourceMat4 frame;
+    const aiVector3D columns[3] = {right, upOrthogonal, -look};
+    for (int c = 0; c < 3; ++c) {
+        frame.m[0][c] = columns[c].x;
+        frame.m[1][c] = columns[c].y;
+        frame.m[2][c] = columns[c].z;
+    }
+    frame.m[0][3] = position.x;
+    frame.m[1][3] = position.y;
+    frame.m[2][3] = position.z;
+    return frame;
+}
+
+// Where an output node's local matrix comes from: the product of the
+// source nodes of its chain (FBX's folded pivot helpers, then the node
+// itself), each at its animated value, then `post` (a camera's or light's
+// frame inside its node). An empty chain: `post` alone, constant.
+struct MotionSource {
+    std::vector<const aiNode *> chain;
+    SourceMat4 post;
+};
+
+// What drives a morphing mesh's one target weight.
+struct MorphSource {
+    int gltfNode = -1;
+    const aiMeshMorphAnim *channel = nullptr;
+    double ticksPerSecond = 1;
+    double defaultWeight = 0;
+    std::string meshName;
+};
+
+struct Channel {
+    const aiNodeAnim *anim = nullptr;
+    double ticksPerSecond = 1;
+};
+
+struct MorphChannel {
+    const aiMeshMorphAnim *anim = nullptr;
+    double ticksPerSecond = 1;
+};
+
+// One output mesh being gathered from one or more of assimp's meshes.
+struct MeshBuilder {
+    ImportMesh mesh;
+    std::map<std::array<float, 8>, uint32_t> welded;
+    std::vector<ImportVec2> uvs;    // one per point, (0, 0) where the source has none
+    std::vector<ImportVec3> morph;  // one per point: the point of the one morph target
+    std::map<unsigned, uint32_t> surfaceOfMaterial;
+    bool anyUv = false;
+    unsigned maxTargets = 0;
+    std::string morphMeshName;
+    const aiMesh *morphMesh = nullptr; // the mesh with the one target, for its default weight
+};
+
+// A rigidly skinned mesh's triangles that follow one bone.
+struct RigidPart {
+    const aiNode *meshNode = nullptr;
+    const aiNode *boneNode = nullptr;
+    std::string boneName;
+    const aiMesh *mesh = nullptr;
+    SourceMat4 offset; // mesh space to the bone's space at bind pose
+    std::vector<unsigned> faces;
+};
+
+class Reader {
+public:
+    Reader(const std::string &path, const ReadOptions &options, const aiScene &source, ImportScene &out)
+        : path_(path), options_(options), source_(source), out_(out)
+    {
+    }
+
+    void Run();
+
+private:
+    void DetectFormat();
+    void IndexAnimations();
+    void ChooseRate();
+    bool SkipRoot(const aiNode *root) const;
+    bool Foldable(const aiNode *node) const;
+    void Visit(const aiNode *node, int parent, std::vector<const aiNode *> chain);
+    int Emit(const aiNode *node, const std::vector<const aiNode *> &chain, int parent);
+    int AddNode(const std::string &name, ImportNodeKind kind, int parent, MotionSource motion);
+    void AddCamera(int index, const aiNode &sourceNode, const aiCamera &camera);
+    void AddLight(int index, const aiNode &node, const aiLight &light);
+    SourceMat4 CameraFrame(const aiCamera &camera) const;
+    SourceMat4 LightFrame(const aiLight &light) const;
+    bool SplitRigid(const aiNode *node, const aiMesh *mesh);
+    void EmitRigidParts();
+    bool IsSkeletonMesh(const aiMesh *mesh) const;
+    void AddMesh(MeshBuilder &builder, const aiMesh &mesh, const SourceMat4 *transform,
+                 const std::vector<unsigned> *faces);
+    int FinishMesh(MeshBuilder &builder, const std::string &nodeName, const aiNode *morphNode);
+    ImportSurface Surface(unsigned materialIndex);
+    int Image(const std::string &texturePath, const std::string &materialName);
+    SourceMat4 AnimatedLocal(const aiNode *node, double seconds) const;
+    SourceMat4 MotionAt(const MotionSource &motion, double seconds) const;
+    double MorphWeight(const MorphSource &morph, double seconds) const;
+    void Sample();
+    void ChooseCamera();
+    void Warn(const std::string &line) { out_.warnings.push_back(line); }
+
+    const std::string path_;
+    const ReadOptions options_;
+    const aiScene &source_;
+    ImportScene &out_;
+    Format format_ = Format::Other;
+    GltfSource gltf_;
+    bool gltfLoaded_ = false;
+    bool gltfMapped_ = false;
+    std::map<std::string, Channel> channels_;
+    std::map<std::string, MorphChannel> morphChannels_;
+    std::map<std::string, const aiCamera *> cameras_;
+    std::map<std::string, const aiLight *> lights_;
+    double duration_ = 0; // seconds
+    std::vector<MotionSource> motions_;          // one per output node
+    std::map<int, MorphSource> morphs_;           // by mesh index
+    std::map<const aiNode *, int> outputOf_;      // the output node children of a source node attach to
+    std::vector<RigidPart> rigidParts_;
+    std::map<unsigned, ImportSurface> surfaces_;  // by material index
+    std::map<std::string, int> images_;           // by embedded index or resolved path
+    std::map<std::vector<unsigned>, int> sharedMeshes_; // plain meshes of several nodes
+};
+
+void Reader::Run()
+{
+    DetectFormat();
+    if (format_ == Format::Gltf) {
+        std::string error;
+        gltfLoaded_ = gltf_.Load(path_, error);
+        if (!gltfLoaded_) {
+            Warn("glTF samplers, cameras and lights cannot be read again (" + error +
+                 "): assimp's values are kept (STEP and CUBICSPLINE become linear)");
+        } else {
+            gltfMapped_ = gltf_.MapNodes(source_);
+            if (!gltfMapped_)
+                Warn("glTF nodes do not pair with assimp's: assimp's animation, camera and light values are kept");
+        }
+    }
+    for (unsigned i = 0; i < source_.mNumCameras; ++i)
+        cameras_.emplace(Name(source_.mCameras[i]->mName), source_.mCameras[i]);
+    for (unsigned i = 0; i < source_.mNumLights; ++i)
+        lights_.emplace(Name(source_.mLights[i]->mName), source_.mLights[i]);
+    IndexAnimations();
+    ChooseRate();
+
+    const aiNode *root = source_.mRootNode;
+    if (root != nullptr) {
+        if (SkipRoot(root)) {
+            for (unsigned i = 0; i < root->mNumChildren; ++i)
+                Visit(root->mChildren[i], -1, {});
+        } else {
+            Visit(root, -1, {});
+        }
+    }
+    EmitRigidParts();
+    Sample();
+    ChooseCamera();
+}
+
+void Reader::DetectFormat()
+{
+    std::string importer;
+    if (source_.mMetaData != nullptr) {
+        aiString value;
+        if (source_.mMetaData->Get("SourceAsset_Format", value))
+            importer = value.C_Str();
+    }
+    const std::string extension = Extension(path_);
+    if (importer.find("glTF2") != std::string::npos || extension == "gltf" || extension == "glb")
+        format_ = Format::Gltf;
+    else if (importer.find("Collada") != std::string::npos || extension == "dae")
+        format_ = Format::Collada;
+    else if (importer.find("FBX") != std::string::npos || extension == "fbx")
+        format_ = Format::Fbx;
+}
+
+void Reader::IndexAnimations()
+{
+    for (unsigned a = 0; a < source_.mNumAnimations; ++a) {
+        const aiAnimation &animation = *source_.mAnimations[a];
+        const double tps = animation.mTicksPerSecond > 0 ? animation.mTicksPerSecond : 25.0;
+        double end = animation.mDuration;
+        for (unsigned c = 0; c < animation.mNumChannels; ++c) {
+            const aiNodeAnim *channel = animation.mChannels[c];
+            if (channel->mNumPositionKeys > 0)
+                end = std::max(end, channel->mPositionKeys[channel->mNumPositionKeys - 1].mTime);
+            if (channel->mNumRotationKeys > 0)
+                end = std::max(end, channel->mRotationKeys[channel->mNumRotationKeys - 1].mTime);
+            if (channel->mNumScalingKeys > 0)
+                end = std::max(end, channel->mScalingKeys[channel->mNumScalingKeys - 1].mTime);
+            const std::string node = Name(channel->mNodeName);
+            const auto [it, added] = channels_.emplace(node, Channel{channel, tps});
+            // glTF's competing animations are reported by GltfSource, per
+            // channel, from the file itself.
+            if (!added && !(format_ == Format::Gltf && gltfMapped_) && it->second.anim != channel)
+                Warn("node " + Quoted(node) + ": animated by several animations; only the first's motion is kept (" +
+                     Quoted(Name(animation.mName)) + " is ignored for it)");
+        }
+        for (unsigned c = 0; c < animation.mNumMorphMeshChannels; ++c) {
+            const aiMeshMorphAnim *channel = animation.mMorphMeshChannels[c];
+            if (channel->mNumKeys > 0)
+                end = std::max(end, channel->mKeys[channel->mNumKeys - 1].mTime);
+            const std::string name = Name(channel->mName);
+            const auto [it, added] = morphChannels_.emplace(name, MorphChannel{channel, tps});
+            if (!added && !(format_ == Format::Gltf && gltfMapped_) && it->second.anim != channel)
+                Warn("mesh " + Quoted(name) + ": its morph is animated by several animations; only the first's is kept");
+        }
+        if (animation.mNumMeshChannels > 0)
+            Warn("animation " + Quoted(Name(animation.mName)) + ": its mesh-swapping channels are lost");
+        duration_ = std::max(duration_, end / tps);
+    }
+    if (gltfLoaded_)
+        duration_ = std::max(duration_, gltf_.Duration());
+    for (const std::string &line : gltf_.warnings())
+        Warn(line);
+}
+
+void Reader::ChooseRate()
+{
+    double fps = 0;
+    if (options_.framesPerSecond > 0) {
+        fps = options_.framesPerSecond;
+    } else if (format_ != Format::Gltf && format_ != Format::Collada) {
+        // FBX (and others) count ticks in frames of the file's rate;
+        // 1 (seconds) and 1000 (milliseconds) are no rate.
+        for (unsigned a = 0; a < source_.mNumAnimations && fps == 0; ++a) {
+            const double tps = source_.mAnimations[a]->mTicksPerSecond;
+            if (tps > 1 && tps <= 240)
+                fps = tps;
+        }
+        if (fps == 0 && format_ == Format::Fbx && source_.mMetaData != nullptr) {
+            // FBX's time mode, for a scene without animation.
+            int32_t mode = 0;
+            if (source_.mMetaData->Get("FrameRate", mode)) {
+                static const double rates[] = {0, 120, 100, 60, 50, 48, 30, 30, 29.97, 29.97, 25, 24, 0, 23.976, 0,
+                                               96, 72, 59.94, 119.88};
+                if (mode == 14) {
+                    float custom = 0;
+                    if (source_.mMetaData->Get("CustomFrameRate", custom) && custom > 1 && custom <= 240)
+                        fps = custom;
+                } else if (mode > 0 && mode < static_cast<int32_t>(sizeof rates / sizeof rates[0])) {
+                    fps = rates[mode];
+                }
+            }
+        }
+    }
+    if (fps <= 0)
+        fps = 24;
+    out_.framesPerSecond = static_cast<float>(fps);
+    out_.firstFrame = 0;
+    out_.lastFrame = duration_ > 0 ? static_cast<int>(std::ceil(duration_ * out_.framesPerSecond - 1e-6)) : 0;
+    if (out_.lastFrame < 0)
+        out_.lastFrame = 0;
+}
+
+bool Reader::SkipRoot(const aiNode *root) const
+{
+    if (gltfMapped_)
+        return gltf_.NodeIndex(root) < 0; // assimp's own ROOT over several roots
+    return root->mNumMeshes == 0 && IsIdentity(root->mTransformation) && !cameras_.count(Name(root->mName)) &&
+           !lights_.count(Name(root->mName)) && !channels_.count(Name(root->mName));
+}
+
+// An FBX pivot helper assimp made: folded into the one node below it.
+bool Reader::Foldable(const aiNode *node) const
+{
+    return IsHelper(node) && node->mNumChildren == 1 && node->mNumMeshes == 0 &&
+           !cameras_.count(Name(node->mName)) && !lights_.count(Name(node->mName));
+}
+
+void Reader::Visit(const aiNode *node, int parent, std::vector<const aiNode *> chain)
+{
+    chain.push_back(node);
+    if (Foldable(node)) {
+        Visit(node->mChildren[0], parent, chain);
+        return;
+    }
+    const int host = Emit(node, chain, parent);
+    outputOf_[node] = host;
+    for (unsigned i = 0; i < node->mNumChildren; ++i)
+        Visit(node->mChildren[i], host, {});
+}
+
+int Reader::AddNode(const std::string &name, ImportNodeKind kind, int parent, MotionSource motion)
+{
+    ImportNode node;
+    node.name = name;
+    node.kind = kind;
+    node.parent = parent;
+    out_.nodes.push_back(node);
+    motions_.push_back(std::move(motion));
+    return static_cast<int>(out_.nodes.size()) - 1;
+}
+
+int Reader::Emit(const aiNode *node, const std::vector<const aiNode *> &chain, int parent)
+{
+    const std::string name = Name(node->mName);
+    MeshBuilder own;
+    unsigned ownMeshes = 0;
+    unsigned splitMeshes = 0;
+    std::vector<unsigned> ownIndices;
+    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+        const unsigned meshIndex = node->mMeshes[i];
+        if (meshIndex >= source_.mNumMeshes)
+            continue;
+        const aiMesh *mesh = source_.mMeshes[meshIndex];
+        if (IsSkeletonMesh(mesh))
+            continue;
+        if (mesh->HasBones()) {
+            if (SplitRigid(node, mesh)) {
+                ++splitMeshes;
+                continue;
+            }
+            Warn("mesh " + Quoted(Name(mesh->mName)) + ": skinned to " + std::to_string(mesh->mNumBones) +
+                 " bones with blended weights; only its bind pose is kept");
+        }
+        AddMesh(own, *mesh, nullptr, nullptr);
+        ++ownMeshes;
+        ownIndices.push_back(meshIndex);
+    }
+    if (ownMeshes > 0 && own.mesh.name.empty())
+        own.mesh.name = name;
+
+    const auto camera = cameras_.find(name);
+    const auto light = lights_.find(name);
+    const bool hasCamera = camera != cameras_.end();
+    const bool hasLight = light != lights_.end();
+    const bool hasChildren = node->mNumChildren > 0;
+
+    int meshIndex = -1;
+    if (ownMeshes > 0) {
+        // Several nodes may show the same meshes: one copy, unless it morphs
+        // (its weights belong to the node).
+        const auto shared = sharedMeshes_.find(ownIndices);
+        if (shared != sharedMeshes_.end()) {
+            meshIndex = shared->second;
+        } else {
+            meshIndex = FinishMesh(own, name, node);
+            if (meshIndex >= 0 && out_.meshes[meshIndex].morphTarget.empty())
+                sharedMeshes_[ownIndices] = meshIndex;
+        }
+    }
+
+    // Every mesh went to the bones it follows: nothing is left of the node
+    // unless something hangs below it.
+    if (ownMeshes == 0 && splitMeshes > 0 && !hasChildren && !hasCamera && !hasLight)
+        return -1;
+
+    const MotionSource motion{chain, SourceMat4()};
+    int host;
+    if (meshIndex >= 0) {
+        host = AddNode(name, ImportNodeKind::Mesh, parent, motion);
+        out_.nodes[host].mesh = meshIndex;
+    } else if ((hasCamera != hasLight) && !hasChildren) {
+        // The camera or light takes the node's place, its own frame folded in.
+        MotionSource own = motion;
+        own.post = hasCamera ? CameraFrame(*camera->second) : LightFrame(*light->second);
+        host = AddNode(name, hasCamera ? ImportNodeKind::Camera : ImportNodeKind::Light, parent, own);
+        if (hasCamera)
+            AddCamera(host, *node, *camera->second);
+        else
+            AddLight(host, *node, *light->second);
+        return host;
+    } else {
+        host = AddNode(name, ImportNodeKind::Null, parent, motion);
+    }
+    // A camera or light under a node that is something else as well: its
+    // own child, with its frame as a constant pose.
+    if (hasCamera) {
+        const int index = AddNode(name, ImportNodeKind::Camera, host, MotionSource{{}, CameraFrame(*camera->second)});
+        AddCamera(index, *node, *camera->second);
+    }
+    if (hasLight) {
+        const int index = AddNode(name, ImportNodeKind::Light, host, MotionSource{{}, LightFrame(*light->second)});
+        AddLight(index, *node, *light->second);
+    }
+    return host;
+}
+
+SourceMat4 Reader::CameraFrame(const aiCamera &camera) const
+{
+    // assimp 5.2.5 copies a glTF camera node's translation into the
+    // camera's position, which the node applies already; glTF's cameras
+    // look along -z, y up, by definition.
+    if (format_ == Format::Gltf)
+        return SourceMat4();
+    return ViewFrame(camera.mPosition, camera.mLookAt, camera.mUp);
+}
+
+SourceMat4 Reader::LightFrame(const aiLight &light) const
+{
+    if (format_ == Format::Gltf)
+        return SourceMat4(); // glTF's lights shine along -z
+    return ViewFrame(light.mPosition, light.mDirection, light.mUp);
+}
+
+void Reader::AddCamera(int index, const aiNode &sourceNode, const aiCamera &camera)
+{
+    ImportNode &node = out_.nodes[index];
+    const std::string name = node.name;
+    double yfov = 0;
+    bool perspective = true;
+    bool known = false;
+    if (gltfMapped_) {
+        known = gltf_.Camera(gltf_.NodeIndex(&sourceNode), perspective, yfov);
+    }
+    if (!known) {
+        perspective = camera.mHorizontalFOV > 0 && camera.mOrthographicWidth <= 0;
+        const double aspect = camera.mAspect > 0 ? camera.mAspect : 4.0 / 3.0;
+        if (format_ == Format::Gltf)
+            yfov = camera.mHorizontalFOV / aspect; // assimp keeps yfov x aspect
+        else
+            yfov = 2 * std::atan(std::tan(camera.mHorizontalFOV / 2) / aspect);
+    }
+    float zoom = DefaultZoom;
+    if (!perspective) {
+        Warn("camera " + Quoted(name) + ": its orthographic projection is lost; a perspective one of zoom 3.2 is used");
+    } else if (yfov > 0 && yfov < Pi) {
+        zoom = static_cast<float>(1.0 / std::tan(yfov / 2));
+    } else {
+        Warn("camera " + Quoted(name) + ": its field of view is unknown; zoom 3.2 is used");
+    }
+    node.zoom.assign(1, zoom); // spread over every frame when sampling
+}
+
+void Reader::AddLight(int index, const aiNode &sourceNode, const aiLight &light)
+{
+    ImportNode &node = out_.nodes[index];
+    const std::string name = node.name;
+    double color[3] = {light.mColorDiffuse.r, light.mColorDiffuse.g, light.mColorDiffuse.b};
+    GltfSource::Light gltfLight;
+    const bool fromGltf = gltfMapped_ && gltf_.NodeLight(gltf_.NodeIndex(&sourceNode), gltfLight);
+    double range = 0;
+    if (fromGltf) {
+        for (int i = 0; i < 3; ++i)
+            color[i] = gltfLight.color[i] * gltfLight.intensity;
+        range = gltfLight.range;
+        node.light = gltfLight.type == GltfSource::Light::Directional ? ImportLightKind::Distant
+                     : gltfLight.type == GltfSource::Light::Spot      ? ImportLightKind::Spot
+                                                                      : ImportLightKind::Point;
+        if (node.light == ImportLightKind::Spot) {
+            node.coneAngle = static_cast<float>(gltfLight.outerCone * RadToDeg);
+            node.edgeAngle = static_cast<float>((gltfLight.outerCone - gltfLight.innerCone) * RadToDeg);
+        }
+    } else {
+        switch (light.mType) {
+        case aiLightSource_DIRECTIONAL:
+            node.light = ImportLightKind::Distant;
+            break;
+        case aiLightSource_SPOT:
+            node.light = ImportLightKind::Spot;
+            break;
+        case aiLightSource_AREA:
+            node.light = ImportLightKind::Point;
+            Warn("light " + Quoted(name) + ": an area light; it becomes a point light");
+            break;
+        case aiLightSource_AMBIENT:
+            node.light = ImportLightKind::Point;
+            Warn("light " + Quoted(name) + ": an ambient light; it becomes a point light");
+            break;
+        case aiLightSource_POINT:
+            node.light = ImportLightKind::Point;
+            break;
+        default:
+            node.light = ImportLightKind::Point;
+            Warn("light " + Quoted(name) + ": of unknown type; it becomes a point light");
+            break;
+        }
+        // glTF's range, which assimp keeps only as the node's metadata.
+        if (sourceNode.mMetaData != nullptr) {
+            float f = 0;
+            double d = 0;
+            if (sourceNode.mMetaData->Get("PBR_LightRange", f))
+                range = f;
+            else if (sourceNode.mMetaData->Get("PBR_LightRange", d))
+                range = d;
+        }
+        if (node.light == ImportLightKind::Spot) {
+            const double inner = light.mAngleInnerCone, outer = light.mAngleOuterCone;
+            if (format_ == Format::Gltf) {
+                // assimp keeps glTF's half-angles as they are.
+                node.coneAngle = static_cast<float>(outer * RadToDeg);
+                node.edgeAngle = static_cast<float>((outer - inner) * RadToDeg);
+            } else if (format_ == Format::Collada) {
+                // COLLADA's falloff angle is the whole cone; assimp guesses
+                // the outer cone from the falloff exponent, 90 degrees wide.
+                node.coneAngle = static_cast<float>(inner / 2 * RadToDeg);
+                node.edgeAngle = 0;
+                Warn("light " + Quoted(name) + ": the soft edge of a COLLADA spot (its falloff exponent) is lost");
+            } else {
+                node.coneAngle = static_cast<float>(outer / 2 * RadToDeg);
+                node.edgeAngle = static_cast<float>((outer - inner) / 2 * RadToDeg);
+            }
+            node.edgeAngle = std::clamp(node.edgeAngle, 0.0f, node.coneAngle);
+        }
+        if (format_ != Format::Gltf && node.light != ImportLightKind::Distant &&
+            (light.mAttenuationLinear != 0 || light.mAttenuationQuadratic != 0))
+            Warn("light " + Quoted(name) + ": its distance attenuation is lost");
+    }
+    // assimp multiplies the intensity into the colour: the colour's largest
+    // channel becomes 1 and the intensity the factor.
+    const double intensity = Largest(color);
+    if (intensity > 0) {
+        for (int i = 0; i < 3; ++i)
+            node.lightColor[i] = static_cast<float>(color[i] / intensity);
+        node.intensity = static_cast<float>(intensity);
+    } else {
+        node.lightColor[0] = node.lightColor[1] = node.lightColor[2] = 1;
+        node.intensity = 0;
+    }
+    node.range = static_cast<float>(std::max(0.0, range));
+}
+
+// The mesh assimp makes of a scene without meshes, to show its skeleton.
+bool Reader::IsSkeletonMesh(const aiMesh *mesh) const
+{
+    if ((source_.mFlags & AI_SCENE_FLAGS_INCOMPLETE) == 0 || mesh->mMaterialIndex >= source_.mNumMaterials)
+        return false;
+    aiString name;
+    return source_.mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_NAME, name) == AI_SUCCESS &&
+           std::strcmp(name.C_Str(), "SkeletonMaterial") == 0;
+}
+
+bool Reader::SplitRigid(const aiNode *node, const aiMesh *mesh)
+{
+    std::vector<int> boneOf(mesh->mNumVertices, -1);
+    std::vector<bool> blended(mesh->mNumVertices, false);
+    for (unsigned b = 0; b < mesh->mNumBones; ++b) {
+        const aiBone *bone = mesh->mBones[b];
+        for (unsigned w = 0; w < bone->mNumWeights; ++w) {
+            const aiVertexWeight &weight = bone->mWeights[w];
+            if (weight.mVertexId >= mesh->mNumVertices || weight.mWeight <= 1e-4f)
+                continue;
+            if (boneOf[weight.mVertexId] >= 0 && boneOf[weight.mVertexId] != static_cast<int>(b))
+                blended[weight.mVertexId] = true;
+            boneOf[weight.mVertexId] = static_cast<int>(b);
+            if (weight.mWeight < 0.999f)
+                blended[weight.mVertexId] = true;
+        }
+    }
+    std::map<int, std::vector<unsigned>> facesOfBone;
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+        const aiFace &face = mesh->mFaces[f];
+        if (face.mNumIndices != 3)
+            continue;
+        const int bone = boneOf[face.mIndices[0]];
+        for (unsigned i = 0; i < 3; ++i) {
+            const unsigned v = face.mIndices[i];
+            if (v >= mesh->mNumVertices || blended[v] || boneOf[v] < 0 || boneOf[v] != bone)
+                return false;
+        }
+        facesOfBone[bone].push_back(f);
+    }
+    std::vector<RigidPart> parts;
+    for (auto &[bone, faces] : facesOfBone) {
+        const aiBone *source = mesh->mBones[bone];
+        const aiNode *boneNode = source_.mRootNode->FindNode(source->mName);
+        if (boneNode == nullptr)
+            return false;
+        RigidPart part;
+        part.meshNode = node;
+        part.boneNode = boneNode;
+        part.boneName = Name(source->mName);
+        part.mesh = mesh;
+        part.offset = FromAssimp(source->mOffsetMatrix);
+        part.faces = std::move(faces);
+        parts.push_back(std::move(part));
+    }
+    for (RigidPart &part : parts)
+        rigidParts_.push_back(std::move(part));
+    return true;
+}
+
+void Reader::EmitRigidParts()
+{
+    // One part per (mesh node, bone), its points in the bone's space, a
+    // child of the bone with no motion of its own.
+    std::map<std::pair<const aiNode *, const aiNode *>, std::vector<const RigidPart *>> groups;
+    std::vector<std::pair<const aiNode *, const aiNode *>> order;
+    std::map<const aiNode *, std::set<const aiNode *>> bonesOfNode;
+    for (const RigidPart &part : rigidParts_) {
+        const auto key = std::make_pair(part.meshNode, part.boneNode);
+        if (!groups.count(key))
+            order.push_back(key);
+        groups[key].push_back(&part);
+        bonesOfNode[part.meshNode].insert(part.boneNode);
+    }
+    for (const auto &key : order) {
+        const std::vector<const RigidPart *> &parts = groups[key];
+        const std::string nodeName = Name(key.first->mName);
+        const std::string name =
+            bonesOfNode[key.first].size() == 1 ? nodeName : nodeName + "_" + parts.front()->boneName;
+        MeshBuilder builder;
+        for (const RigidPart *part : parts)
+            AddMesh(builder, *part->mesh, &part->offset, &part->faces);
+        const int meshIndex = FinishMesh(builder, name, key.first);
+        if (meshIndex < 0)
+            continue;
+        const auto bone = outputOf_.find(key.second);
+        const int parent = bone != outputOf_.end() ? bone->second : -1;
+        MotionSource motion;
+        if (parent < 0 && bone == outputOf_.end()) {
+            // The bone is no output node of its own (a folded helper): follow
+            // its chain from the root.
+            for (const aiNode *n = key.second; n != nullptr && n != source_.mRootNode; n = n->mParent)
+                motion.chain.insert(motion.chain.begin(), n);
+        }
+        const int index = AddNode(name, ImportNodeKind::Mesh, parent, motion);
+        out_.nodes[index].mesh = meshIndex;
+    }
+}
+
+void Reader::AddMesh(MeshBuilder &builder, const aiMesh &mesh, const SourceMat4 *transform,
+                     const std::vector<unsigned> *faces)
+{
+    if (builder.mesh.name.empty())
+        builder.mesh.name = Name(mesh.mName);
+    const bool hasUv = mesh.HasTextureCoords(0);
+    builder.anyUv = builder.anyUv || hasUv;
+    builder.maxTargets = std::max(builder.maxTargets, mesh.mNumAnimMeshes);
+    const aiAnimMesh *target =
+        mesh.mNumAnimMeshes == 1 && mesh.mAnimMeshes[0]->HasPositions() ? mesh.mAnimMeshes[0] : nullptr;
+    if (target != nullptr && builder.morphMesh == nullptr) {
+        builder.morphMesh = &mesh;
+        builder.morphMeshName = Name(mesh.mName);
+    }
+    std::vector<int64_t> pointOf(mesh.mNumVertices, -1);
+    auto point = [&](unsigned v) -> uint32_t {
+        if (pointOf[v] >= 0)
+            return static_cast<uint32_t>(pointOf[v]);
+        auto place = [&](const aiVector3D &p) {
+            SourceVec3 q{p.x, p.y, p.z};
+            if (transform != nullptr)
+                q = TransformPoint(*transform, q);
+            return ImportVec3{static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(-q.z)};
+        };
+        const ImportVec3 position = place(mesh.mVertices[v]);
+        const ImportVec2 uv = hasUv ? ImportVec2{mesh.mTextureCoords[0][v].x, mesh.mTextureCoords[0][v].y}
+                                    : ImportVec2{0, 0};
+        const ImportVec3 moved =
+            target != nullptr && v < target->mNumVertices ? place(target->mVertices[v]) : position;
+        const std::array<float, 8> key = {position.x, position.y, position.z, uv.u, uv.v, moved.x, moved.y, moved.z};
+        const auto found = builder.welded.find(key);
+        uint32_t index;
+        if (found != builder.welded.end()) {
+            index = found->second;
+        } else {
+            index = static_cast<uint32_t>(builder.mesh.points.size());
+            builder.mesh.points.push_back(position);
+            builder.uvs.push_back(uv);
+            builder.morph.push_back(moved);
+            builder.welded.emplace(key, index);
+        }
+        pointOf[v] = index;
+        return index;
+    };
+    uint32_t surface = 0;
+    const auto known = builder.surfaceOfMaterial.find(mesh.mMaterialIndex);
+    if (known != builder.surfaceOfMaterial.end()) {
+        surface = known->second;
+    } else {
+        surface = static_cast<uint32_t>(builder.mesh.surfaces.size());
+        builder.mesh.surfaces.push_back(Surface(mesh.mMaterialIndex));
+        builder.surfaceOfMaterial.emplace(mesh.mMaterialIndex, surface);
+    }
+    unsigned dropped = 0;
+    const unsigned count = faces != nullptr ? static_cast<unsigned>(faces->size()) : mesh.mNumFaces;
+    for (unsigned i = 0; i < count; ++i) {
+        const aiFace &face = mesh.mFaces[faces != nullptr ? (*faces)[i] : i];
+        if (face.mNumIndices != 3) {
+            ++dropped;
+            continue;
+        }
+        const uint32_t a = point(face.mIndices[0]), b = point(face.mIndices[1]), c = point(face.mIndices[2]);
+        // The mirror turns the winding around: swap two corners back.
+        builder.mesh.triangles.push_back({a, c, b, surface});
+    }
+    if (dropped > 0)
+        Warn("mesh " + Quoted(Name(mesh.mName)) + ": " + std::to_string(dropped) +
+             " points and lines are lost (only triangles are kept)");
+    if (mesh.HasVertexColors(0))
+        Warn("mesh " + Quoted(Name(mesh.mName)) + ": its vertex colours are lost");
+    if (mesh.GetNumUVChannels() > 1)
+        Warn("mesh " + Quoted(Name(mesh.mName)) + ": " + std::to_string(mesh.GetNumUVChannels() - 1) +
+             " texture coordinate sets beyond the first are lost");
+}
+
+int Reader::FinishMesh(MeshBuilder &builder, const std::string &nodeName, const aiNode *morphNode)
+{
+    if (builder.mesh.triangles.empty()) {
+        if (!builder.mesh.name.empty() || !nodeName.empty())
+            Warn("mesh " + Quoted(builder.mesh.name.empty() ? nodeName : builder.mesh.name) +
+                 ": no triangles; it is left out");
+        return -1;
+    }
+    if (builder.anyUv)
+        builder.mesh.uvs = builder.uvs;
+    const int index = static_cast<int>(out_.meshes.size());
+    if (builder.maxTargets > 1) {
+        Warn("mesh " + Quoted(builder.mesh.name) + ": " + std::to_string(builder.maxTargets) +
+             " morph targets; only the base shape is kept");
+    } else if (builder.maxTargets == 1 && builder.morphMesh != nullptr) {
+        builder.mesh.morphTarget = builder.morph;
+        MorphSource morph;
+        morph.meshName = builder.mesh.name;
+        morph.defaultWeight = builder.morphMesh->mAnimMeshes[0]->mWeight;
+        if (gltfMapped_)
+            morph.gltfNode = gltf_.NodeIndex(morphNode);
+        if (morph.gltfNode < 0) {
+            auto channel = morphChannels_.find(Name(morphNode->mName));
+            if (channel == morphChannels_.end())
+                channel = morphChannels_.find(builder.morphMeshName);
+            if (channel != morphChannels_.end()) {
+                morph.channel = channel->second.anim;
+                morph.ticksPerSecond = channel->second.ticksPerSecond;
+            }
+        }
+        morphs_[index] = morph;
+    }
+    out_.meshes.push_back(std::move(builder.mesh));
+    return index;
+}
+
+ImportSurface Reader::Surface(unsigned materialIndex)
+{
+    const auto known = surfaces_.find(materialIndex);
+    if (known != surfaces_.end())
+        return known->second;
+    ImportSurface surface;
+    if (materialIndex >= source_.mNumMaterials) {
+        surface.name = "Default";
+        surfaces_[materialIndex] = surface;
+        return surface;
+    }
+    const aiMaterial &material = *source_.mMaterials[materialIndex];
+    aiString name;
+    if (material.Get(AI_MATKEY_NAME, name) == AI_SUCCESS && name.length > 0)
+        surface.name = name.C_Str();
+    else
+        surface.name = "Material" + std::to_string(materialIndex);
+    const std::string label = surface.name;
+
+    std::optional<aiColor3D> color = MaterialColor(material, "$clr.base");
+    if (!color)
+        color = MaterialColor(material, "$clr.diffuse");
+    if (color) {
+        surface.color[0] = std::clamp(color->r, 0.0f, 1.0f);
+        surface.color[1] = std::clamp(color->g, 0.0f, 1.0f);
+        surface.color[2] = std::clamp(color->b, 0.0f, 1.0f);
+    }
+    surface.doubleSided = MaterialFlag(material, "$mat.twosided").value_or(false);
+
+    int blend = aiBlendMode_Default;
+    if (material.Get(AI_MATKEY_BLEND_FUNC, blend) == AI_SUCCESS && blend == aiBlendMode_Additive)
+        surface.additive = true;
+
+    // The base-colour image.
+    aiString texture;
+    bool haveTexture = false;
+    for (aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE}) {
+        if (material.GetTextureCount(type) > 0 && material.GetTexture(type, 0, &texture) == AI_SUCCESS) {
+            haveTexture = true;
+            break;
+        }
+    }
+    if (haveTexture)
+        surface.image = Image(texture.C_Str(), label);
+
+    // Emissive only: black base, glowing colour.
+    const std::optional<aiColor3D> emissive = MaterialColor(material, "$clr.emissive");
+    if (!surface.additive && !haveTexture && emissive &&
+        std::max(surface.color[0], std::max(surface.color[1], surface.color[2])) < 1e-3f &&
+        std::max(emissive->r, std::max(emissive->g, emissive->b)) > 0) {
+        surface.additive = true;
+        surface.color[0] = std::clamp(emissive->r, 0.0f, 1.0f);
+        surface.color[1] = std::clamp(emissive->g, 0.0f, 1.0f);
+        surface.color[2] = std::clamp(emissive->b, 0.0f, 1.0f);
+    }
+
+    // What a surface cannot hold.
+    float opacity = 1;
+    aiString alphaMode;
+    const bool blended = material.Get("$mat.gltf.alphaMode", 0, 0, alphaMode) == AI_SUCCESS &&
+                         std::strcmp(alphaMode.C_Str(), "OPAQUE") != 0;
+    if ((material.Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS && opacity < 0.999f) || blended)
+        Warn("material " + Quoted(label) + ": its transparency is lost");
+    static const std::pair<aiTextureType, const char *> others[] = {
+        {aiTextureType_NORMALS, "normal"},
+        {aiTextureType_NORMAL_CAMERA, "normal"},
+        {aiTextureType_HEIGHT, "height"},
+        {aiTextureType_EMISSIVE, "emissive"},
+        {aiTextureType_EMISSION_COLOR, "emissive"},
+        {aiTextureType_SPECULAR, "specular"},
+        {aiTextureType_METALNESS, "metalness"},
+        {aiTextureType_DIFFUSE_ROUGHNESS, "roughness"},
+        {aiTextureType_UNKNOWN, "metallic-roughness"},
+        {aiTextureType_AMBIENT_OCCLUSION, "occlusion"},
+        {aiTextureType_LIGHTMAP, "light map"},
+        {aiTextureType_OPACITY, "opacity"},
+        {aiTextureType_REFLECTION, "reflection"},
+        {aiTextureType_SHININESS, "shininess"},
+        {aiTextureType_DISPLACEMENT, "displacement"},
+    };
+    std::vector<std::string> lost;
+    for (const auto &[type, label2] : others)
+        if (material.GetTextureCount(type) > 0 && std::find(lost.begin(), lost.end(), label2) == lost.end())
+            lost.push_back(label2);
+    if (!lost.empty()) {
+        std::string list;
+        for (size_t i = 0; i < lost.size(); ++i)
+            list += (i == 0 ? "" : ", ") + lost[i];
+        Warn("material " + Quoted(label) + ": its " + list + " map" + (lost.size() > 1 ? "s are" : " is") + " lost");
+    }
+    surfaces_[materialIndex] = surface;
+    return surface;
+}
+
+int Reader::Image(const std::string &texturePath, const std::string &materialName)
+{
+    const auto [embedded, embeddedIndex] = source_.GetEmbeddedTextureAndIndex(texturePath.c_str());
+    std::string key;
+    std::string file;
+    if (embedded != nullptr) {
+        key = "*" + std::to_string(embeddedIndex);
+    } else {
+        const std::string decoded = UriDecode(texturePath);
+        const std::string directory = Directory(path_);
+        std::vector<std::string> candidates;
+        if (!decoded.empty() && decoded[0] == '/')
+            candidates.push_back(decoded);
+        candidates.push_back(directory + "/" + decoded);
+        candidates.push_back(directory + "/" + BaseName(decoded));
+        for (const std::string &candidate : candidates)
+            if (FileExists(candidate)) {
+                file = candidate;
+                break;
+            }
+        key = file.empty() ? "?" + texturePath : file;
+    }
+    const auto known = images_.find(key);
+    if (known != images_.end())
+        return known->second;
+
+    ImportImage image;
+    std::string error;
+    bool ok = false;
+    if (embedded != nullptr) {
+        image.sourceName = embedded->mFilename.length > 0 ? BaseName(embedded->mFilename.C_Str())
+                                                         : "embedded image " + std::to_string(embeddedIndex);
+        if (embedded->mHeight == 0) {
+            ok = SourceDecodeImage(reinterpret_cast<const uint8_t *>(embedded->pcData), embedded->mWidth, image,
+                                   error);
+        } else {
+            // Uncompressed texels, BGRA, rows top to bottom.
+            image.width = static_cast<int>(embedded->mWidth);
+            image.height = static_cast<int>(embedded->mHeight);
+            const size_t pixels = static_cast<size_t>(image.width) * image.height;
+            image.rgb.resize(pixels * 3);
+            for (size_t i = 0; i < pixels; ++i) {
+                const aiTexel &texel = embedded->pcData[i];
+                image.rgb[3 * i + 0] = texel.r;
+                image.rgb[3 * i + 1] = texel.g;
+                image.rgb[3 * i + 2] = texel.b;
+                image.hadAlpha = image.hadAlpha || texel.a != 255;
+            }
+            ok = true;
+        }
+    } else if (!file.empty()) {
+        image.sourceName = BaseName(file);
+        std::vector<uint8_t> bytes;
+        if (!SourceReadFile(file, bytes))
+            error = "cannot be read";
+        else
+            ok = SourceDecodeImage(bytes.data(), bytes.size(), image, error);
+    } else {
+        Warn("image " + BaseName(texturePath) + " of material " + Quoted(materialName) +
+             ": not found next to the source; the surface has no image");
+        images_[key] = -1;
+        return -1;
+    }
+    if (!ok) {
+        Warn("image " + image.sourceName + " of material " + Quoted(materialName) + ": " + error +
+             "; the surface has no image");
+        images_[key] = -1;
+        return -1;
+    }
+    if (image.hadAlpha)
+        Warn("image " + image.sourceName + ": its alpha is lost");
+    const int index = static_cast<int>(out_.images.size());
+    out_.images.push_back(std::move(image));
+    images_[key] = index;
+    return index;
+}
+
+SourceMat4 Reader::AnimatedLocal(const aiNode *node, double seconds) const
+{
+    if (gltfMapped_) {
+        const int index = gltf_.NodeIndex(node);
+        if (index >= 0)
+            return gltf_.LocalMatrix(index, seconds);
+    }
+    const auto found = channels_.find(Name(node->mName));
+    if (found == channels_.end())
+        return FromAssimp(node->mTransformation);
+    const aiNodeAnim &channel = *found->second.anim;
+    const double ticks = seconds * found->second.ticksPerSecond;
+    aiVector3D scaling, position;
+    aiQuaternion rotation;
+    node->mTransformation.Decompose(scaling, rotation, position);
+    SourceVec3 t{position.x, position.y, position.z}, s{scaling.x, scaling.y, scaling.z};
+    SourceQuat r{rotation.w, rotation.x, rotation.y, rotation.z};
+    if (channel.mNumPositionKeys > 0)
+        t = SampleVector(channel.mPositionKeys, channel.mNumPositionKeys, ticks);
+    if (channel.mNumRotationKeys > 0)
+        r = SampleRotation(channel.mRotationKeys, channel.mNumRotationKeys, ticks);
+    if (channel.mNumScalingKeys > 0)
+        s = SampleVector(channel.mScalingKeys, channel.mNumScalingKeys, ticks);
+    return ComposeTrs(t, r, s);
+}
+
+SourceMat4 Reader::MotionAt(const MotionSource &motion, double seconds) const
+{
+    SourceMat4 local;
+    for (const aiNode *node : motion.chain)
+        local = local * AnimatedLocal(node, seconds);
+    return local * motion.post;
+}
+
+double Reader::MorphWeight(const MorphSource &morph, double seconds) const
+{
+    if (morph.gltfNode >= 0)
+        return gltf_.MorphWeight(morph.gltfNode, 0, seconds);
+    if (morph.channel == nullptr || morph.channel->mNumKeys == 0)
+        return morph.defaultWeight;
+    const aiMeshMorphAnim &channel = *morph.channel;
+    auto weightAt = [&](unsigned k) {
+        const aiMeshMorphKey &key = channel.mKeys[k];
+        for (unsigned i = 0; i < key.mNumValuesAndWeights; ++i)
+            if (key.mValues[i] == 0)
+                return key.mWeights[i];
+        return 0.0;
+    };
+    const double ticks = seconds * morph.ticksPerSecond;
+    const unsigned n = channel.mNumKeys;
+    if (n == 1 || ticks <= channel.mKeys[0].mTime)
+        return weightAt(0);
+    if (ticks >= channel.mKeys[n - 1].mTime)
+        return weightAt(n - 1);
+    unsigned k = 0;
+    while (k + 1 < n && channel.mKeys[k + 1].mTime <= ticks)
+        ++k;
+    const double span = channel.mKeys[k + 1].mTime - channel.mKeys[k].mTime;
+    const double s = span > 0 ? (ticks - channel.mKeys[k].mTime) / span : 0.0;
+    return weightAt(k) * (1 - s) + weightAt(k + 1) * s;
+}
+
+void Reader::Sample()
+{
+    const int frames = out_.lastFrame - out_.firstFrame + 1;
+    for (size_t i = 0; i < out_.nodes.size(); ++i) {
+        ImportNode &node = out_.nodes[i];
+        MotionPoseTrack track;
+        node.poses.reserve(frames);
+        for (int f = 0; f < frames; ++f) {
+            const double seconds = (out_.firstFrame + f) / static_cast<double>(out_.framesPerSecond);
+            node.poses.push_back(track.Next(MirrorZ(MotionAt(motions_[i], seconds))));
+        }
+        if (track.lostShear())
+            Warn("node " + Quoted(node.name) + ": its shear is lost (a pose holds scale and rotation only)");
+        if (node.kind == ImportNodeKind::Camera) {
+            const float zoom = node.zoom.empty() ? DefaultZoom : node.zoom.front();
+            node.zoom.assign(frames, zoom);
+        } else {
+            node.zoom.clear();
+        }
+    }
+    for (const auto &[meshIndex, morph] : morphs_) {
+        ImportMesh &mesh = out_.meshes[meshIndex];
+        bool clamped = false;
+        mesh.morphWeight.resize(frames);
+        for (int f = 0; f < frames; ++f) {
+            const double seconds = (out_.firstFrame + f) / static_cast<double>(out_.framesPerSecond);
+            const double weight = MorphWeight(morph, seconds);
+            clamped = clamped || weight < -1e-6 || weight > 1 + 1e-6;
+            mesh.morphWeight[f] = static_cast<float>(std::clamp(weight, 0.0, 1.0));
+        }
+        if (clamped)
+            Warn("mesh " + Quoted(mesh.name) + ": morph weights outside 0 to 1 are clamped");
+    }
+}
+
+void Reader::ChooseCamera()
+{
+    out_.camera = -1;
+    int first = -1;
+    for (size_t i = 0; i < out_.nodes.size(); ++i) {
+        if (out_.nodes[i].kind != ImportNodeKind::Camera)
+            continue;
+        if (first < 0)
+            first = static_cast<int>(i);
+        if (!options_.camera.empty() && out_.nodes[i].name == options_.camera) {
+            out_.camera = static_cast<int>(i);
+            return;
+        }
+    }
+    if (!options_.camera.empty())
+        Warn("camera " + options_.camera + " is not in the source; " +
+             (first >= 0 ? "the first camera, " + Quoted(out_.nodes[first].name) + ", is used"
+                         : std::string("a default camera is used")));
+    out_.camera = first;
+}
+
+} // namespace
+
+bool ReadSource(const std::string &path, const ReadOptions &options, ImportScene &scene, std::string &error)
+{
+    scene = ImportScene();
+    Assimp::Importer importer;
+    const unsigned flags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure;
+    const aiScene *source = importer.ReadFile(path, flags);
+    if (source == nullptr) {
+        error = importer.GetErrorString();
+        if (error.empty())
+            error = "assimp cannot read " + path;
+        return false;
+    }
+    Reader reader(path, options, *source, scene);
+    reader.Run();
+    return true;
+}

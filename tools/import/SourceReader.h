@@ -1,0 +1,37 @@
+// The reader of veltra-import: a glTF 2.0 (.gltf, .glb), FBX, COLLADA or OBJ
+// scene, as Blender exports them, read through assimp into the importer's
+// intermediate scene (ImportModel.h) in the engine's terms.
+//
+// What it does with the source:
+// - Space: assimp's right-handed, y-up space is mirrored in z into
+//   LightWave's left-handed one (points' z negated, triangles' winding
+//   reversed so faces stay front-facing, every local matrix mirrored).
+// - Nodes: one per node of the source, parents before children. FBX's
+//   "$AssimpFbx$" pivot helpers are folded into the node they belong to; an
+//   identity root assimp makes up (glTF's ROOT, FBX's RootNode) is left out.
+//   A node's meshes merge into one mesh (one surface per material). Cameras
+//   and lights take their node's place; one that has children becomes a null
+//   with the camera or light as its child (the engine composes a child with
+//   an object or a null only).
+// - Motion: every node's local matrix at every frame from firstFrame (0) to
+//   lastFrame, decomposed into LightWave's pose (MotionPose.h). Animations
+//   are sampled here, every one at once (the first that moves a node wins, a
+//   warning names the others); glTF's samplers are read again with tinygltf
+//   for their STEP and CUBICSPLINE modes (GltfSource.h).
+// - Texture coordinates stay as assimp gives them: v = 0 at the image's
+//   bottom row, v = 1 at its top (ImportImage's rows run top to bottom).
+// - Every loss adds one line to ImportScene::warnings.
+#pragma once
+
+#include "tools/import/ImportModel.h"
+
+#include <string>
+
+struct ReadOptions {
+    float framesPerSecond = 0; // 0: the source's rate where it has one, else 24
+    std::string camera;        // name of the camera node to use; empty: the first
+};
+
+// Reads the source file at path into scene (which it replaces). False, with
+// assimp's own error message, when the library cannot read the file.
+bool ReadSource(const std::string &path, const ReadOptions &options, ImportScene &scene, std::string &error);
