@@ -1,7 +1,8 @@
 #include "tools/import/GltfSource.h"
 
-#include <assimp/scene.h>
 #include "tools/import/TinyGltf.h"
+
+#include <assimp/scene.h>
 
 #include <algorithm>
 #include <cmath>
