@@ -668,3 +668,53 @@ TEST(SceneWriter, NamesStayUniqueAndWithinTheirLimits)
     Loaded loaded(written);
     EXPECT_EQ(loaded.code, 0);
 }
+
+TEST(SceneWriter, EmptySceneStillLoadsWithItsDefaultCamera)
+{
+    const Written written = Write(ImportScene{});
+    Loaded loaded(written);
+    EXPECT_EQ(loaded.code, 0) << written.text;
+    EXPECT_NE(loaded.scene->activeCamera, nullptr);
+}
+
+TEST(SceneWriter, WriteImportGivesImagesObjectsAndTheSceneThatNamesThem)
+{
+    ImportScene scene = AnimatedScene();
+    ImportImage image;
+    image.sourceName = "Checker Board.png";
+    image.width = 64;
+    image.height = 64;
+    image.rgb.assign(64 * 64 * 3, 200);
+    scene.images.push_back(image);
+    ImportMesh &cube = scene.meshes[0];
+    cube.surfaces[0].image = 0;
+    for (const ImportVec3 &p : cube.points)
+        cube.uvs.push_back({p.x / 2 + 0.5f, 0.5f - p.y / 2});
+    std::vector<WrittenFile> files;
+    std::vector<std::string> warnings;
+    WriteImport(scene, "animated.lws", files, warnings);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].name, "checker_.jpg");
+    EXPECT_EQ(files[1].name, "cube.lwo");
+    EXPECT_EQ(files[2].name, "animated.lws");
+
+    std::vector<DataFile> data;
+    for (const WrittenFile &file : files)
+        data.push_back({file.name, file.data});
+    EngineStateGuard guard;
+    SceneData installed(DataAccess::PlainFiles, data);
+    TheDisplay = DisplayState{};
+    void *handle = nullptr;
+    LoadScene(&handle, "animated.lws");
+    Scene *loaded = static_cast<Scene *>(handle);
+    const ObjectNode *object = NodeAs<ObjectNode>(loaded->firstNode->next->next);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->surfaces[0].imageName, "checker_.jpg");
+    // The engine's coordinates are the source's.
+    for (int i = 0; i < object->vertexCount; ++i) {
+        const MeshVertex &v = object->vertices[i];
+        EXPECT_NEAR(v.u, v.position.x / 2 + 0.5f, 1e-5);
+        EXPECT_NEAR(v.v, 0.5f - v.position.y / 2, 1e-5);
+    }
+    FreeScene(loaded);
+}

@@ -51,27 +51,6 @@ int ParentOf(const ImportScene &scene, size_t n)
     return parent >= 0 && static_cast<size_t>(parent) < n ? parent : -1;
 }
 
-struct Matrices {
-    std::vector<std::vector<SceneMatrix>> local, world; // [node][frame]
-};
-
-Matrices NodeMatrices(const ImportScene &scene)
-{
-    const int frames = FrameCount(scene);
-    Matrices matrices;
-    matrices.local.resize(scene.nodes.size());
-    matrices.world.resize(scene.nodes.size());
-    for (size_t n = 0; n < scene.nodes.size(); ++n) {
-        const int parent = ParentOf(scene, n);
-        for (int f = 0; f < frames; ++f) {
-            const SceneMatrix local = ScenePoseMatrix(PoseAt(scene.nodes[n], f));
-            matrices.local[n].push_back(local);
-            matrices.world[n].push_back(parent < 0 ? local : SceneProduct(local, matrices.world[static_cast<size_t>(parent)][f]));
-        }
-    }
-    return matrices;
-}
-
 struct Bounds {
     double low[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                      std::numeric_limits<double>::infinity()};
@@ -83,6 +62,15 @@ struct Bounds {
         for (int i = 0; i < 3; ++i) {
             low[i] = std::min(low[i], v[i]);
             high[i] = std::max(high[i], v[i]);
+        }
+    }
+    void Add(const Bounds &other)
+    {
+        if (other.Empty())
+            return;
+        for (int i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], other.low[i]);
+            high[i] = std::max(high[i], other.high[i]);
         }
     }
     bool Empty() const { return low[0] > high[0]; }
@@ -98,38 +86,68 @@ struct Bounds {
     double Center(int i) const { return 0.5 * (low[i] + high[i]); }
 };
 
-// Mesh points at the first frame, in world space.
-Bounds MeshBounds(const ImportScene &scene, const Matrices &matrices)
+// What the writer needs of the nodes' world matrices, gathered in one pass
+// over the frames (all nodes' matrices of one frame at a time, so memory
+// does not grow with frames times nodes): the boxes of the mesh points and
+// of the node positions at the first frame, of the positions at every
+// frame, every node's largest scale, and the world matrices of the nodes
+// asked for (cameras and lights, which are written in world space).
+struct WorldFacts {
+    Bounds meshPoints;     // first frame
+    Bounds firstPositions; // first frame
+    Bounds positions;      // every frame
+    std::vector<double> largestScale;
+    std::vector<std::vector<SceneMatrix>> worlds; // [node][frame] for the nodes asked for, else empty
+};
+
+WorldFacts GatherWorlds(const ImportScene &scene, const std::vector<bool> &keep)
 {
-    Bounds bounds;
-    for (size_t n = 0; n < scene.nodes.size(); ++n) {
-        const ImportNode &node = scene.nodes[n];
-        if (node.kind != ImportNodeKind::Mesh || node.mesh < 0 || static_cast<size_t>(node.mesh) >= scene.meshes.size())
-            continue;
-        for (const ImportVec3 &p : scene.meshes[static_cast<size_t>(node.mesh)].points)
-            bounds.Add(SceneTransformPoint(matrices.world[n][0], p));
+    const int frames = FrameCount(scene);
+    const size_t count = scene.nodes.size();
+    WorldFacts facts;
+    facts.largestScale.assign(count, 0.0);
+    facts.worlds.resize(count);
+    std::vector<SceneMatrix> world(count);
+    for (int f = 0; f < frames; ++f) {
+        for (size_t n = 0; n < count; ++n) {
+            const int parent = ParentOf(scene, n);
+            const SceneMatrix local = ScenePoseMatrix(PoseAt(scene.nodes[n], f));
+            world[n] = parent < 0 ? local : SceneProduct(local, world[static_cast<size_t>(parent)]);
+            const ImportVec3 origin = SceneTransformPoint(world[n], {0, 0, 0});
+            facts.positions.Add(origin);
+            facts.largestScale[n] = std::max(facts.largestScale[n], SceneLargestScale(world[n]));
+            if (n < keep.size() && keep[n])
+                facts.worlds[n].push_back(world[n]);
+            if (f != 0)
+                continue;
+            facts.firstPositions.Add(origin);
+            const ImportNode &node = scene.nodes[n];
+            if (node.kind == ImportNodeKind::Mesh && node.mesh >= 0 &&
+                static_cast<size_t>(node.mesh) < scene.meshes.size())
+                for (const ImportVec3 &p : scene.meshes[static_cast<size_t>(node.mesh)].points)
+                    facts.meshPoints.Add(SceneTransformPoint(world[n], p));
+        }
     }
-    return bounds;
+    return facts;
 }
 
-double SceneSizeOf(const ImportScene &scene, const Matrices &matrices)
+double SceneSizeOf(const WorldFacts &facts)
 {
-    Bounds bounds = MeshBounds(scene, matrices);
-    for (const auto &frames : matrices.world)
-        for (const SceneMatrix &world : frames)
-            bounds.Add(SceneTransformPoint(world, {0, 0, 0}));
+    Bounds bounds = facts.positions;
+    bounds.Add(facts.meshPoints);
     const double size = bounds.Diagonal();
     return size > 0.0 && std::isfinite(size) ? size : 1.0;
 }
 
-SceneTolerances TolerancesOf(const ImportScene &scene, const Matrices &matrices)
+SceneTolerances TolerancesOf(const ImportScene &scene, const WorldFacts &facts)
 {
     SceneTolerances tolerances;
-    tolerances.position = 1e-4 * SceneSizeOf(scene, matrices);
+    tolerances.position = 1e-4 * SceneSizeOf(facts);
     double zoom = 0.0;
     for (const ImportNode &node : scene.nodes)
         for (float value : node.zoom)
-            zoom = std::max(zoom, std::fabs(static_cast<double>(value)));
+            if (std::isfinite(value))
+                zoom = std::max(zoom, std::fabs(static_cast<double>(value)));
     tolerances.zoom = 1e-4 * (zoom > 0.0 ? zoom : kDefaultZoom);
     return tolerances;
 }
@@ -151,6 +169,11 @@ std::string FormatValue(double value, int decimals)
     if (result == "-0")
         result = "0";
     return result;
+}
+
+double Finite(double value, double fallback)
+{
+    return std::isfinite(value) ? value : fallback;
 }
 
 // Decimals whose rounding stays within a fifth of the tolerance.
@@ -210,11 +233,18 @@ struct Track {
     std::string text;
     int keys = 0;
     bool precise = true;
+    bool finite = true; // false: values that are not numbers were written as 0
 };
 
-Track WriteTrack(const std::vector<std::vector<double>> &samples, const std::vector<double> &tolerances,
-                 int firstFrame)
+Track WriteTrack(std::vector<std::vector<double>> samples, const std::vector<double> &tolerances, int firstFrame)
 {
+    Track track;
+    for (std::vector<double> &channel : samples)
+        for (double &value : channel)
+            if (!std::isfinite(value)) {
+                value = 0.0;
+                track.finite = false;
+            }
     const size_t channels = samples.size();
     const size_t count = samples[0].size();
     std::vector<double> reduction(tolerances);
@@ -225,7 +255,6 @@ Track WriteTrack(const std::vector<std::vector<double>> &samples, const std::vec
     for (size_t c = 0; c < channels; ++c)
         decimals[c] = DecimalsFor(tolerances[c]);
 
-    Track track;
     std::vector<std::string> lines;
     std::vector<std::vector<float>> read;
     for (int round = 0; round < 1000; ++round) {
@@ -336,7 +365,7 @@ struct Writer {
     const std::vector<MeshObjects> &meshObjects;
     std::vector<std::string> &warnings;
     SceneLayout &layout;
-    Matrices matrices;
+    WorldFacts facts;
     int frames = 1;
     std::vector<Role> roles;
     std::vector<int> ordinals;  // first ordinal of objects and nulls
@@ -438,6 +467,8 @@ struct Writer {
         if (!track.precise)
             Warn(label + ": some values need more digits than a 79-character key line holds; they are off by more "
                          "than the tolerance");
+        if (!track.finite)
+            Warn(label + ": motion values that are not numbers written as 0");
         keys = track.keys;
         return std::string(header) + "\n" + track.text + "EndBehavior 1\n";
     }
@@ -448,8 +479,10 @@ struct Writer {
         const Track track = WriteTrack({values}, {tolerance}, scene.firstFrame);
         if (!track.precise)
             Warn(label + ": " + keyword + " values off by more than the tolerance");
+        if (!track.finite)
+            Warn(label + ": " + keyword + " values that are not numbers written as 0");
         if (track.keys == 1 && !always)
-            return keyword + " " + FormatValue(values[0], DecimalsFor(tolerance)) + "\n";
+            return keyword + " " + FormatValue(Finite(values[0], 0.0), DecimalsFor(tolerance)) + "\n";
         return keyword + " (envelope)\n" + track.text + "EndBehavior 1\n";
     }
 
@@ -466,9 +499,9 @@ struct Writer {
         }
         double worst = 0.0;
         for (int f = 0; f < frames; ++f) {
-            SceneMatrix relative = matrices.local[n][static_cast<size_t>(f)];
+            SceneMatrix relative = ScenePoseMatrix(PoseAt(node, f));
             for (int p = ParentOf(scene, n); p != ancestor; p = ParentOf(scene, static_cast<size_t>(p)))
-                relative = SceneProduct(relative, matrices.local[static_cast<size_t>(p)][static_cast<size_t>(f)]);
+                relative = SceneProduct(relative, ScenePoseMatrix(PoseAt(scene.nodes[static_cast<size_t>(p)], f)));
             double residual;
             poses.push_back(DecomposeMatrix(relative, residual));
             worst = std::max(worst, residual);
@@ -488,7 +521,7 @@ struct Writer {
         double worst = 0.0;
         for (int f = 0; f < frames; ++f) {
             double residual;
-            poses.push_back(DecomposeOrientation(matrices.world[n][static_cast<size_t>(f)], residual));
+            poses.push_back(DecomposeOrientation(facts.worlds[n][static_cast<size_t>(f)], residual));
             worst = std::max(worst, residual);
         }
         if (worst > kShearLimit)
@@ -498,10 +531,7 @@ struct Writer {
 
     double LocalPositionTolerance(int ancestor) const
     {
-        double scale = 1.0;
-        if (ancestor >= 0)
-            for (const SceneMatrix &world : matrices.world[static_cast<size_t>(ancestor)])
-                scale = std::max(scale, SceneLargestScale(world));
+        const double scale = ancestor >= 0 ? std::max(1.0, facts.largestScale[static_cast<size_t>(ancestor)]) : 1.0;
         return layout.tolerances.position / scale;
     }
 
@@ -591,8 +621,9 @@ struct Writer {
         text += "AddLight\nLightName " + name + "\n" +
                 Motion("LightMotion (unnamed)", WorldOrientation(n), layout.tolerances.position, Label(node, n), keys);
         // A colour above 1 goes into the intensity.
-        double color[3] = {node.lightColor[0], node.lightColor[1], node.lightColor[2]};
-        double intensity = node.intensity;
+        double color[3] = {Finite(node.lightColor[0], 1.0), Finite(node.lightColor[1], 1.0),
+                           Finite(node.lightColor[2], 1.0)};
+        double intensity = Finite(node.intensity, 1.0);
         const double brightest = std::max({color[0], color[1], color[2]});
         if (brightest > 1.0) {
             for (double &c : color)
@@ -608,8 +639,8 @@ struct Writer {
         if (node.range > 0.0f && std::isfinite(node.range))
             text += "LightRange " + FormatValue(node.range, 6) + "\n";
         if (node.light == ImportLightKind::Spot)
-            text += "ConeAngle " + FormatValue(node.coneAngle, 4) + "\nEdgeAngle " + FormatValue(node.edgeAngle, 4) +
-                    "\n";
+            text += "ConeAngle " + FormatValue(Finite(node.coneAngle, 30.0), 4) + "\nEdgeAngle " +
+                    FormatValue(Finite(node.edgeAngle, 0.0), 4) + "\n";
         text += "\n";
         WrittenNode written;
         written.kind = WrittenNodeKind::Light;
@@ -635,10 +666,7 @@ struct Writer {
         } else {
             // Straight along +z at the box of the meshes (or of the nodes),
             // far enough back for its bounding sphere to fit the view.
-            Bounds bounds = MeshBounds(scene, matrices);
-            if (bounds.Empty())
-                for (const auto &frames : matrices.world)
-                    bounds.Add(SceneTransformPoint(frames[0], {0, 0, 0}));
+            const Bounds &bounds = facts.meshPoints.Empty() ? facts.firstPositions : facts.meshPoints;
             const double radius = bounds.Empty() ? 1.0 : std::max(0.5 * bounds.Diagonal(), 1e-3);
             const double center[3] = {bounds.Empty() ? 0.0 : bounds.Center(0), bounds.Empty() ? 0.0 : bounds.Center(1),
                                       bounds.Empty() ? 0.0 : bounds.Center(2)};
@@ -659,16 +687,19 @@ struct Writer {
     void Write()
     {
         frames = FrameCount(scene);
-        matrices = NodeMatrices(scene);
-        layout.tolerances = TolerancesOf(scene, matrices);
         if (scene.lastFrame < scene.firstFrame)
             Warn("the frame range ends before it starts; one frame written");
         Plan();
+        std::vector<bool> keep(scene.nodes.size(), false);
+        for (size_t n = 0; n < scene.nodes.size(); ++n)
+            keep[n] = roles[n] == Role::Light || roles[n] == Role::Camera;
+        facts = GatherWorlds(scene, keep);
+        layout.tolerances = TolerancesOf(scene, facts);
         const int lastFrame = scene.firstFrame + frames - 1;
         text = "LWSC\n1\n\nFirstFrame " + std::to_string(scene.firstFrame) + "\nLastFrame " +
                std::to_string(lastFrame) + "\nFrameStep 1\nPreviewFirstFrame " + std::to_string(scene.firstFrame) +
                "\nPreviewLastFrame " + std::to_string(lastFrame) + "\nPreviewFrameStep 1\nFramesPerSecond " +
-               FormatValue(scene.framesPerSecond, 6) + "\n\n";
+               FormatValue(scene.framesPerSecond > 0.0f && std::isfinite(scene.framesPerSecond) ? scene.framesPerSecond : 24.0, 6) + "\n\n";
 
         UniqueNames nullNames(false), lightNames(false);
         for (size_t n = 0; n < scene.nodes.size(); ++n) {
@@ -696,12 +727,12 @@ struct Writer {
 
 double SceneSize(const ImportScene &scene)
 {
-    return SceneSizeOf(scene, NodeMatrices(scene));
+    return SceneSizeOf(GatherWorlds(scene, {}));
 }
 
 SceneTolerances ChooseTolerances(const ImportScene &scene)
 {
-    return TolerancesOf(scene, NodeMatrices(scene));
+    return TolerancesOf(scene, GatherWorlds(scene, {}));
 }
 
 std::string WriteScene(const ImportScene &scene, const std::vector<MeshObjects> &meshObjects,
