@@ -43,6 +43,12 @@ bool Warned(const ImportScene &scene, const std::string &part)
     return false;
 }
 
+// tinygltf read the file again (it did not fall back on assimp's values).
+bool ReadAgain(const ImportScene &scene)
+{
+    return !Warned(scene, "cannot be read again") && !Warned(scene, "do not pair");
+}
+
 std::string AllWarnings(const ImportScene &scene)
 {
     std::string all;
@@ -93,6 +99,7 @@ TEST(SourceReader, ALinearMoveIsSampledAtEveryFrame)
         OneChannel(gltf, {0, 1}, {0, 0, 0, 2, 4, 6}, "VEC3", "translation", "LINEAR");
     const std::string path = Write(dir, "move.gltf", gltf.Document(body));
     const ImportScene scene = Read(path);
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     EXPECT_EQ(scene.framesPerSecond, 24); // glTF counts seconds
     EXPECT_EQ(scene.firstFrame, 0);
     ASSERT_EQ(scene.lastFrame, 24);
@@ -125,6 +132,7 @@ TEST(SourceReader, AStepSamplerHoldsEachKey)
     const std::string body =
         OneChannel(gltf, {0, 1, 2}, {0, 0, 0, 1, 0, 0, 2, 0, 0}, "VEC3", "translation", "STEP");
     const ImportScene scene = Read(Write(dir, "step.gltf", gltf.Document(body)));
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     ASSERT_EQ(scene.lastFrame, 48);
     const ImportNode &mover = scene.nodes.at(0);
     for (int f = 0; f <= 48; ++f)
@@ -139,6 +147,7 @@ TEST(SourceReader, ACubicSplineFollowsItsTangents)
     const std::string body = OneChannel(gltf, {0, 1}, {0, 0, 0, 0, 0, 0, 2, 0, 0, /**/ 0, 0, 0, 1, 0, 0, 0, 0, 0},
                                         "VEC3", "translation", "CUBICSPLINE");
     const ImportScene scene = Read(Write(dir, "cubic.gltf", gltf.Document(body)));
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     ASSERT_EQ(scene.lastFrame, 24);
     for (int f = 0; f <= 24; ++f) {
         const double s = f / 24.0;
@@ -155,6 +164,7 @@ TEST(SourceReader, ATurnAboutYIsAHeading)
         OneChannel(gltf, {0, 1}, Concat({AboutY(0), AboutY(90)}), "VEC4", "rotation", "LINEAR");
     const std::string path = Write(dir, "turn.gltf", gltf.Document(body));
     const ImportScene scene = Read(path);
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     ASSERT_EQ(scene.lastFrame, 24);
     const ImportNode &mover = scene.nodes.at(0);
     // glTF turns +z towards +x; with z mirrored that is LightWave's -z
@@ -177,6 +187,7 @@ TEST(SourceReader, AWholeTurnUnwrapsWithoutAJump)
                    "VEC4", "rotation", "LINEAR");
     const std::string path = Write(dir, "spin.gltf", gltf.Document(body));
     const ImportScene scene = Read(path);
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     ASSERT_EQ(scene.lastFrame, 96);
     EXPECT_LT(reader_test::LargestAngleStep(scene), 4.0f);
     EXPECT_NEAR(scene.nodes.at(0).poses[96].heading, -360, 1e-2);
@@ -200,6 +211,7 @@ TEST(SourceReader, AChildFollowsItsParent)
         "}],\"channels\":[{\"sampler\":0,\"target\":{\"node\":0,\"path\":\"rotation\"}}]}]";
     const std::string path = Write(dir, "family.gltf", gltf.Document(body));
     const ImportScene scene = Read(path);
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     // assimp's ROOT over the two roots is no node of the scene.
     ASSERT_EQ(scene.nodes.size(), 3u);
     EXPECT_EQ(Find(scene, "ROOT"), -1);
@@ -226,6 +238,7 @@ TEST(SourceReader, AMirroredNodeKeepsItsMirror)
                              GltfFile::List(AboutY(30)) + ",\"children\":[1]},{\"name\":\"Inside\",\"translation\":[1,2,3]}]";
     const std::string path = Write(dir, "mirror.gltf", gltf.Document(body));
     const ImportScene scene = Read(path);
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     const ImportPose &pose = scene.nodes.at(Find(scene, "Mirror")).poses[0];
     EXPECT_LT(pose.scale.x * pose.scale.y * pose.scale.z, 0);
     EXPECT_EQ(reader_test::ExpectWorldsMatchAssimp(path, scene).nodes, 2);
@@ -246,6 +259,7 @@ TEST(SourceReader, ACameraZoomsByItsVerticalFieldOfView)
         "{\"type\":\"orthographic\",\"orthographic\":{\"xmag\":1,\"ymag\":1,\"znear\":0.1,\"zfar\":10}}]";
     const std::string path = Write(dir, "cameras.gltf", gltf.Document(body));
     const ImportScene scene = Read(path);
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     const int wide = Find(scene, "Wide"), narrow = Find(scene, "Narrow");
     ASSERT_GE(wide, 0);
     ASSERT_GE(narrow, 0);
@@ -287,6 +301,7 @@ TEST(SourceReader, LightsKeepTheirColourIntensityAndRange)
         "{\"type\":\"directional\",\"color\":[0.2,0.4,0.8],\"intensity\":5}]}}";
     const std::string path = Write(dir, "lights.gltf", gltf.Document(body));
     const ImportScene scene = Read(path);
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     const int bulb = Find(scene, "Bulb"), spot = Find(scene, "Spot"), sun = Find(scene, "Sun");
     ASSERT_GE(bulb, 0);
     ASSERT_GE(spot, 0);
@@ -334,6 +349,7 @@ TEST(SourceReader, AMeshIsMirroredAndStaysFrontFacing)
     const std::string body = "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"name\":\"Tri\",\"mesh\":0}],"
                              "\"meshes\":[" + Triangle(gltf) + "}]";
     const ImportScene scene = Read(Write(dir, "triangle.gltf", gltf.Document(body)));
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     ASSERT_EQ(scene.meshes.size(), 1u);
     const ImportMesh &mesh = scene.meshes[0];
     ASSERT_EQ(mesh.points.size(), 3u);
@@ -375,6 +391,7 @@ TEST(SourceReader, OneMorphTargetIsKeptWithItsWeights)
                              ",\"output\":" + std::to_string(output) +
                              "}],\"channels\":[{\"sampler\":0,\"target\":{\"node\":0,\"path\":\"weights\"}}]}]";
     const ImportScene scene = Read(Write(dir, "morph.gltf", gltf.Document(body)));
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     ASSERT_EQ(scene.meshes.size(), 1u);
     const ImportMesh &blob = scene.meshes[0];
     ASSERT_EQ(blob.morphTarget.size(), blob.points.size());
@@ -401,6 +418,7 @@ TEST(SourceReader, TwoMorphTargetsKeepTheBaseShape)
     const std::string body = "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"name\":\"Blob\",\"mesh\":0}],"
                              "\"meshes\":[" + mesh + "}]";
     const ImportScene scene = Read(Write(dir, "morphs.gltf", gltf.Document(body)));
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     ASSERT_EQ(scene.meshes.size(), 1u);
     EXPECT_TRUE(scene.meshes[0].morphTarget.empty());
     EXPECT_TRUE(scene.meshes[0].morphWeight.empty());
@@ -426,6 +444,7 @@ TEST(SourceReader, SeveralAnimationsPlayTogether)
         "}],\"channels\":[{\"sampler\":0,\"target\":{\"node\":1,\"path\":\"rotation\"}},"
         "{\"sampler\":1,\"target\":{\"node\":0,\"path\":\"translation\"}}]}]";
     const ImportScene scene = Read(Write(dir, "takes.gltf", gltf.Document(body)));
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     EXPECT_EQ(scene.lastFrame, 48); // the longer of the two
     const ImportNode &a = scene.nodes.at(Find(scene, "A")), &b = scene.nodes.at(Find(scene, "B"));
     EXPECT_NEAR(a.poses[24].position.x, 4, 1e-5); // Walk's, the first
@@ -474,6 +493,7 @@ TEST(SourceReader, ImagesAreDecodedEmbeddedOrBesideTheFile)
         "{\"name\":\"WoodMat\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":1}}},"
         "{\"name\":\"LostMat\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":2}}}]";
     const ImportScene scene = Read(Write(dir, "images.gltf", gltf.Document(body)));
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     ASSERT_EQ(scene.images.size(), 2u) << AllWarnings(scene);
     const ImportMesh &glass = scene.meshes.at(scene.nodes.at(Find(scene, "Glass")).mesh);
     ASSERT_EQ(glass.surfaces.size(), 1u);
@@ -534,6 +554,7 @@ TEST(SourceReader, ARigidSkinMovesWithItsBones)
         "}],\"channels\":[{\"sampler\":0,\"target\":{\"node\":2,\"path\":\"rotation\"}}]}]";
     const std::string path = Write(dir, "skin.gltf", gltf.Document(body));
     const ImportScene scene = Read(path);
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     EXPECT_FALSE(Warned(scene, "skinned")) << AllWarnings(scene);
     const int upper = Find(scene, "Upper"), lower = Find(scene, "Lower");
     ASSERT_GE(upper, 0);
@@ -603,6 +624,60 @@ TEST(SourceReader, AnObjFileWithItsMaterialAndImage)
     ASSERT_EQ(quad.surfaces[0].image, 0);
     EXPECT_EQ(scene.images.at(0).width, 4);
     reader_test::ExpectWorldsMatchAssimp(path, scene);
+}
+
+TEST(SourceReader, ACameraWithChildrenBecomesANullAndItsCamera)
+{
+    TempDir dir;
+    GltfFile gltf;
+    const std::string body =
+        "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+        "\"nodes\":[{\"name\":\"Rig\",\"camera\":0,\"translation\":[1,2,3],\"rotation\":" +
+        GltfFile::List(AboutY(30)) +
+        ",\"children\":[1]},{\"name\":\"Marker\",\"translation\":[0,0,-4]}],"
+        "\"cameras\":[{\"type\":\"perspective\",\"perspective\":{\"yfov\":1.0,\"znear\":0.1}}]";
+    const std::string path = Write(dir, "rig.gltf", gltf.Document(body));
+    const ImportScene scene = Read(path);
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
+    ASSERT_EQ(scene.nodes.size(), 3u);
+    const int rig = Find(scene, "Rig"), camera = Find(scene, "Rig", 1), marker = Find(scene, "Marker");
+    ASSERT_GE(camera, 0);
+    ASSERT_GE(marker, 0);
+    // The engine composes children with objects and nulls only.
+    EXPECT_EQ(scene.nodes[rig].kind, ImportNodeKind::Null);
+    EXPECT_EQ(scene.nodes[camera].kind, ImportNodeKind::Camera);
+    EXPECT_EQ(scene.nodes[camera].parent, rig);
+    EXPECT_EQ(scene.nodes[marker].parent, rig);
+    EXPECT_EQ(scene.camera, camera);
+    EXPECT_NEAR(scene.nodes[camera].zoom.at(0), 1 / std::tan(0.5), 1e-5);
+    const std::vector<Matrix4> world = reader_test::WorldMatrices(scene, 0);
+    EXPECT_LT(reader_test::LargestDifference(world[camera], world[rig]), 1e-6);
+    EXPECT_EQ(reader_test::ExpectWorldsMatchAssimp(path, scene).nodes, 2);
+}
+
+TEST(SourceReader, GlowingMaterialsAreAdditive)
+{
+    TempDir dir;
+    GltfFile gltf;
+    const std::string body =
+        "\"scene\":0,\"scenes\":[{\"nodes\":[0,1]}],"
+        "\"nodes\":[{\"name\":\"Glow\",\"mesh\":0},{\"name\":\"Matte\",\"mesh\":1}],"
+        "\"meshes\":[" + Triangle(gltf, "", ",\"material\":0") + "}," + Triangle(gltf, "", ",\"material\":1") + "}],"
+        "\"materials\":[{\"name\":\"Neon\",\"emissiveFactor\":[1,0.5,0],"
+        "\"pbrMetallicRoughness\":{\"baseColorFactor\":[0,0,0,1]}},"
+        "{\"name\":\"Paint\",\"alphaMode\":\"BLEND\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.1,0.2,0.3,0.5]}}]";
+    const ImportScene scene = Read(Write(dir, "glow.gltf", gltf.Document(body)));
+    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
+    const ImportSurface &neon = scene.meshes.at(scene.nodes.at(Find(scene, "Glow")).mesh).surfaces.at(0);
+    EXPECT_TRUE(neon.additive);
+    EXPECT_NEAR(neon.color[0], 1, 1e-6);
+    EXPECT_NEAR(neon.color[1], 0.5, 1e-6);
+    EXPECT_NEAR(neon.color[2], 0, 1e-6);
+    const ImportSurface &paint = scene.meshes.at(scene.nodes.at(Find(scene, "Matte")).mesh).surfaces.at(0);
+    EXPECT_FALSE(paint.additive);
+    EXPECT_FALSE(paint.doubleSided);
+    EXPECT_NEAR(paint.color[2], 0.3, 1e-6);
+    EXPECT_TRUE(Warned(scene, "material Paint: its transparency is lost")) << AllWarnings(scene);
 }
 
 TEST(SourceReader, AFileAssimpCannotReadGivesItsMessage)

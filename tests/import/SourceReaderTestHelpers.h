@@ -100,6 +100,8 @@ public:
     std::string Document(const std::string &body) const
     {
         std::string json = "{\"asset\":{\"version\":\"2.0\"}," + body;
+        if (data_.empty())
+            return json + "}"; // tinygltf refuses a buffer of no bytes
         json += ",\"accessors\":[" + Join(accessors_) + "]";
         json += ",\"bufferViews\":[" + Join(views_) + "]";
         json += ",\"buffers\":[{\"byteLength\":" + std::to_string(data_.size()) +

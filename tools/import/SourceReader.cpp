@@ -468,7 +468,7 @@ void Reader::ChooseRate()
         fps = 24;
     out_.framesPerSecond = static_cast<float>(fps);
     out_.firstFrame = 0;
-    out_.lastFrame = duration_ > 0 ? static_cast<int>(std::ceil(duration_ * out_.framesPerSecond - 1e-6)) : 0;
+    out_.lastFrame = duration_ > 0 ? static_cast<int>(std::ceil(duration_ * out_.framesPerSecond - 1e-3)) : 0;
     if (out_.lastFrame < 0)
         out_.lastFrame = 0;
 }
@@ -626,11 +626,10 @@ void Reader::AddCamera(int index, const aiNode &sourceNode, const aiCamera &came
     }
     if (!known) {
         perspective = camera.mHorizontalFOV > 0 && camera.mOrthographicWidth <= 0;
-        const double aspect = camera.mAspect > 0 ? camera.mAspect : 4.0 / 3.0;
-        if (format_ == Format::Gltf)
-            yfov = camera.mHorizontalFOV / aspect; // assimp keeps yfov x aspect
-        else
-            yfov = 2 * std::atan(std::tan(camera.mHorizontalFOV / 2) / aspect);
+        if (format_ == Format::Gltf) // assimp keeps yfov x aspect, or yfov without an aspect
+            yfov = camera.mHorizontalFOV / (camera.mAspect > 0 ? camera.mAspect : 1.0);
+        else // a horizontal field of view; 4:3 where the aspect is unknown
+            yfov = 2 * std::atan(std::tan(camera.mHorizontalFOV / 2) / (camera.mAspect > 0 ? camera.mAspect : 4.0 / 3.0));
     }
     float zoom = DefaultZoom;
     if (!perspective) {
