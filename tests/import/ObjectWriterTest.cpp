@@ -351,7 +351,8 @@ TEST(ObjectWriter, BadTrianglesAndEmptyMeshesAreDroppedWithWarnings)
     empty.name = "empty";
     scene.meshes.push_back(empty);
     const Written written = Write(scene);
-    EXPECT_TRUE(Warned(written, "2 triangles dropped"));
+    EXPECT_TRUE(Warned(written, "1 triangle dropped (a point index beyond its points)"));
+    EXPECT_EQ(written.warnings.size(), 3u); // the triangle without area goes unannounced
     EXPECT_TRUE(Warned(written, "name no surface"));
     EXPECT_TRUE(Warned(written, "mesh empty: no triangles"));
     ASSERT_EQ(written.objects.size(), 2u);

@@ -362,20 +362,23 @@ std::vector<MeshObjects> WriteObjects(const ImportScene &scene, const std::vecto
         // Triangles by surface; those naming no surface go to an added one.
         const size_t surfaceCount = mesh.surfaces.size();
         std::vector<std::vector<uint32_t>> bySurface(surfaceCount + 1);
-        size_t dropped = 0;
+        // A triangle with a corner twice has no area and is dropped
+        // unannounced; one naming a point the mesh lacks is a loss.
+        size_t outside = 0;
         for (uint32_t t = 0; t < mesh.triangles.size(); ++t) {
             const ImportMesh::Triangle &triangle = mesh.triangles[t];
             const size_t count = mesh.points.size();
-            if (triangle.a >= count || triangle.b >= count || triangle.c >= count || triangle.a == triangle.b ||
-                triangle.b == triangle.c || triangle.a == triangle.c) {
-                ++dropped;
+            if (triangle.a >= count || triangle.b >= count || triangle.c >= count) {
+                ++outside;
                 continue;
             }
+            if (triangle.a == triangle.b || triangle.b == triangle.c || triangle.a == triangle.c)
+                continue;
             bySurface[triangle.surface < surfaceCount ? triangle.surface : surfaceCount].push_back(t);
         }
-        if (dropped != 0)
-            warnings.push_back(label + ": " + std::to_string(dropped) +
-                               " triangles dropped (a point index out of range or repeated)");
+        if (outside != 0)
+            warnings.push_back(label + ": " + std::to_string(outside) + (outside == 1 ? " triangle" : " triangles") +
+                               " dropped (a point index beyond its points)");
         const bool needDefault = !bySurface[surfaceCount].empty();
         if (!needDefault)
             bySurface.pop_back();

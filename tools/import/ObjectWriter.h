@@ -36,8 +36,9 @@ struct MeshObjects {
 
 // Appends the object files of every mesh of the scene and returns, per
 // mesh, the names they have. Image maps name the images as ImageFileNames
-// (ImageWriter.h) names them. Warnings: triangles dropped (bad or repeated
-// point indices), meshes split, meshes without triangles, morph targets
+// (ImageWriter.h) names them. Triangles with a point twice (no area) are
+// dropped. Warnings: triangles dropped for point indices beyond the mesh's
+// points, meshes split, meshes without triangles, morph targets
 // that do not match their mesh, textures without coordinates or whose
 // coordinates no projection reproduces (root-mean-square difference above
 // kProjectionWarningError).
