@@ -212,8 +212,8 @@ TEST(Playback, CamerasAreCountedFromTheSceneText)
 
 TEST(Glyphs, EveryCharacterHasAnImageTheEngineLoads)
 {
-    const std::vector<GlyphImage> images = GlyphImages();
-    ASSERT_EQ(images.size(), std::string(kGlyphCharacters).size());
+    const std::vector<GlyphImage> images = GlyphImages(kFontCharacters);
+    ASSERT_EQ(images.size(), 94u) << "'!' to '~'";
     std::set<std::string> names;
     tjhandle decoder = tjInitDecompress();
     for (const GlyphImage &image : images) {
@@ -229,10 +229,16 @@ TEST(Glyphs, EveryCharacterHasAnImageTheEngineLoads)
     }
     tjDestroy(decoder);
     EXPECT_EQ(names.size(), images.size());
-    for (const char *c = kGlyphCharacters; *c != '\0'; ++c)
+    for (const char *c = kFontCharacters; *c != '\0'; ++c)
         EXPECT_EQ(names.count(GlyphName(*c)), 1u) << *c;
+    for (const char *c = kStatusCharacters; *c != '\0'; ++c)
+        EXPECT_EQ(names.count(GlyphName(*c)), 1u) << *c;
+    EXPECT_EQ(GlyphName('A'), "vw_41.jpg");
+    EXPECT_EQ(GlyphName('a'), "vw_61.jpg") << "no name differs from another in case alone";
     EXPECT_EQ(GlyphName(' '), "");
-    EXPECT_EQ(GlyphName('x'), "");
+    EXPECT_EQ(GlyphName('\x7f'), "");
+    EXPECT_EQ(GlyphName('\xe9'), "");
+    EXPECT_EQ(GlyphImages("aab!").size(), 3u) << "once each";
 }
 
 TEST(ArchiveCopy, AddsMembersAfterTheArchivesOwn)
@@ -330,7 +336,8 @@ TEST(PreparedView, PlainFilesGetTheInstalledFlareUnlessTheFolderHasOne)
         EXPECT_EQ(view.music, user.file("score.mp3"));
         EXPECT_EQ(view.cameraCount, 2);
         EXPECT_EQ(LinkTarget(stage, "flare.jpg"), flare);
-        EXPECT_TRUE(fs::is_regular_file(stage.file("vw_7.jpg")));
+        EXPECT_TRUE(fs::is_regular_file(stage.file(GlyphName('7'))));
+        EXPECT_FALSE(fs::exists(stage.file(GlyphName('X')))) << "the status line's lettering only";
     }
     Put(user.file("flare.jpg"), TextBytes("own"));
     Stage stage;
@@ -357,7 +364,7 @@ TEST(PreparedView, AnArchiveIsCopiedWithTheFlareTheLetteringAndAMusicFile)
     EXPECT_EQ(view.cameraCount, 2);
     EXPECT_EQ(ReadArchiveMember(view.archive, "tune.xm"), MakeTestModule(2));
     EXPECT_TRUE(ReadArchiveMember(view.archive, "flare.jpg").has_value());
-    EXPECT_TRUE(ReadArchiveMember(view.archive, "vw_dot.jpg").has_value());
+    EXPECT_TRUE(ReadArchiveMember(view.archive, GlyphName('.')).has_value());
 
     options.music = "intro.mod"; // not a file: a member's name
     EXPECT_EQ(PrepareView(options, stage, FindFlareImage()).music, "intro.mod");

@@ -1,6 +1,6 @@
-// The viewer's lettering: one small JPEG image per character it writes on
-// the screen (digits, a few lower-case letters, '.' and '-'), white on
-// black, drawn as sprites with additive blending so that the black vanishes.
+// The viewer's lettering: one small JPEG image per character it can write on
+// the screen (the printable ASCII characters but the blank), white on black,
+// drawn as sprites with additive blending so that the black vanishes.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,19 @@
 #include <vector>
 
 struct GlyphImage {
-    std::string name; // an 8.3 texture name, "vw_7.jpg"
+    std::string name; // an 8.3 texture name, "vw_37.jpg" for '7'
     std::vector<uint8_t> jpeg;
 };
 
-// Every character the viewer can write.
-extern const char *const kGlyphCharacters;
+// The characters of the status and frame-rate lines, loaded at start-up.
+extern const char *const kStatusCharacters;
+// Every character the font has: '!' to '~'.
+extern const char *const kFontCharacters;
 
-// The texture name of a character's image; empty for a character without
-// one (a blank, for instance).
+// The texture name of a character's image: "vw_" and its code in two
+// lower-case hexadecimal digits; empty for a character without one (a
+// blank, a control character, anything beyond ASCII).
 std::string GlyphName(char character);
 
-// The images of every character, 32x32 pixels each.
-std::vector<GlyphImage> GlyphImages();
+// The images of the given characters the font has, once each, 32x32 pixels.
+std::vector<GlyphImage> GlyphImages(const std::string &characters);

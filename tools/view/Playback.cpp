@@ -5,9 +5,17 @@
 #include <cmath>
 #include <sstream>
 
+namespace {
+
+long LoopLength(long firstFrame, long lastFrame)
+{
+    return lastFrame >= firstFrame ? lastFrame - firstFrame + 1 : 1;
+}
+
+} // namespace
+
 Playback::Playback(long firstFrame, long lastFrame, int cameraCount)
-    : firstFrame_(firstFrame), length_(lastFrame >= firstFrame ? lastFrame - firstFrame + 1 : 1),
-      cameraCount_(cameraCount)
+    : firstFrame_(firstFrame), length_(LoopLength(firstFrame, lastFrame)), cameraCount_(cameraCount)
 {
 }
 
@@ -35,13 +43,35 @@ bool Playback::Key(unsigned long key)
     } else if (key == 'F') {
         showFrameRate_ = !showFrameRate_;
     } else if (key >= '1' && key <= '9') {
-        const int camera = static_cast<int>(key - '0');
-        if (camera <= cameraCount_ && camera != camera_) {
-            camera_ = camera;
-            return true;
-        }
+        return ChooseCamera(static_cast<int>(key - '0'));
     }
     return false;
+}
+
+void Playback::GoTo(double frame)
+{
+    position_ = std::fmod(frame - static_cast<double>(firstFrame_), static_cast<double>(length_));
+    if (position_ < 0)
+        position_ += static_cast<double>(length_);
+}
+
+bool Playback::ChooseCamera(int camera)
+{
+    if (camera < 1 || camera > cameraCount_ || camera == camera_)
+        return false;
+    camera_ = camera;
+    return true;
+}
+
+void Playback::Rescene(long firstFrame, long lastFrame, int cameraCount)
+{
+    const double frame = Frame();
+    firstFrame_ = firstFrame;
+    length_ = LoopLength(firstFrame, lastFrame);
+    cameraCount_ = cameraCount;
+    GoTo(frame);
+    if (camera_ > cameraCount_)
+        camera_ = 1;
 }
 
 std::string Playback::StatusLine() const
@@ -51,6 +81,11 @@ std::string Playback::StatusLine() const
     if (paused_)
         line << "  paused";
     return line.str();
+}
+
+long SceneFrame(unsigned long value)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
 int CountCameras(const std::string &sceneText)

@@ -23,9 +23,18 @@ int CountCamerasIn(const std::vector<uint8_t> &sceneText)
     return CountCameras(std::string(sceneText.begin(), sceneText.end()));
 }
 
-PreparedView PreparePlainFiles(const ViewOptions &options, Stage &stage, const std::string &flareImage)
+std::optional<std::vector<uint8_t>> ReadStaged(const Stage &stage, const std::string &name)
 {
-    for (const GlyphImage &glyph : GlyphImages())
+    std::error_code error;
+    if (!fs::is_regular_file(stage.file(name), error))
+        return std::nullopt;
+    return ReadBytes(stage.file(name));
+}
+
+PreparedView PreparePlainFiles(const ViewOptions &options, Stage &stage, const std::string &flareImage,
+                               const std::string &lettering = kStatusCharacters)
+{
+    for (const GlyphImage &glyph : GlyphImages(lettering))
         stage.Write(glyph.name, glyph.jpeg);
     LinkSceneFiles(stage, options.scene);
     stage.Link("flare.jpg", flareImage); // unless the scene's folder has its own
@@ -41,7 +50,7 @@ PreparedView PreparePlainFiles(const ViewOptions &options, Stage &stage, const s
 PreparedView PrepareArchive(const ViewOptions &options, Stage &stage, const std::string &flareImage)
 {
     std::vector<ExtraMember> extras;
-    for (GlyphImage &glyph : GlyphImages())
+    for (GlyphImage &glyph : GlyphImages(kStatusCharacters))
         extras.push_back({glyph.name, std::move(glyph.jpeg)});
     extras.push_back({"flare.jpg", ReadBytes(flareImage)});
 
@@ -83,4 +92,33 @@ PreparedView PrepareView(const ViewOptions &options, Stage &stage, const std::st
         throw std::runtime_error("the engine's flare.jpg is not installed beside the program (share/VeltraDX7)");
     return options.archive.empty() ? PreparePlainFiles(options, stage, flareImage)
                                    : PrepareArchive(options, stage, flareImage);
+}
+
+Snapshot PrepareSnapshot(const ViewOptions &options, Stage &stage, const std::string &flareImage)
+{
+    if (flareImage.empty())
+        throw std::runtime_error("the engine's flare.jpg is not installed beside the program (share/VeltraDX7)");
+    Snapshot snapshot;
+    snapshot.view = PreparePlainFiles(options, stage, flareImage, kFontCharacters);
+
+    // The scene by its own name, read once: what is counted is what is loaded.
+    const std::string sceneName = fs::path(options.scene).filename().string();
+    std::error_code error;
+    fs::remove(stage.file(sceneName), error);
+    std::optional<std::vector<uint8_t>> scene;
+    if (fs::is_regular_file(options.scene, error)) {
+        scene = ReadBytes(options.scene);
+        stage.Write(sceneName, *scene);
+        snapshot.view.scene = stage.file(sceneName);
+    }
+    snapshot.view.cameraCount = scene ? CountCamerasIn(*scene) : 0;
+
+    const std::string text = scene ? std::string(scene->begin(), scene->end()) : std::string();
+    snapshot.references = ReadSceneReferences(text, [&](const std::string &name) {
+        stage.Freeze(name);
+        return ReadStaged(stage, name);
+    });
+    for (const std::string &image : snapshot.references.images)
+        stage.Freeze(image);
+    return snapshot;
 }

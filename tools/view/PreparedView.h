@@ -3,6 +3,7 @@
 // of the user's archive holding them), and the names to hand to the engine.
 #pragma once
 
+#include "tools/view/SceneFiles.h"
 #include "tools/view/Stage.h"
 #include "tools/view/ViewOptions.h"
 
@@ -24,3 +25,15 @@ std::string FindFlareImage();
 // engine refuses (a missing scene, a broken archive) is left to the engine
 // to report in its own words.
 PreparedView PrepareView(const ViewOptions &options, Stage &stage, const std::string &flareImage);
+
+// For --watch: what PrepareView makes of plain files, with the lettering of
+// every character, and with copies instead of links for the scene (by its
+// own name), the objects it names and the images they name, so that the
+// check and the load that follows read the same bytes whatever is saved
+// meanwhile. The scene's references are read from the copies; a file that
+// cannot be copied stays linked, or missing, for the engine to refuse.
+struct Snapshot {
+    PreparedView view;
+    SceneReferences references;
+};
+Snapshot PrepareSnapshot(const ViewOptions &options, Stage &stage, const std::string &flareImage);

@@ -35,22 +35,39 @@ std::vector<fs::path> SortedEntries(const fs::path &folder)
     return entries;
 }
 
-// The folder's files, then those of the folders below it, level by level.
-void LinkTree(Stage &stage, const fs::path &root)
+// The folder, then the folders below it, level by level: each folder, then
+// its files in name order. Folders named as the viewer's private ones are
+// left out when asked to.
+template <typename VisitFolder, typename VisitFile>
+void WalkTree(const fs::path &root, bool skipPrivate, VisitFolder visitFolder, VisitFile visitFile)
 {
     constexpr int kDeepest = 2;
     std::deque<std::pair<fs::path, int>> folders = {{root, 0}};
     while (!folders.empty()) {
         const auto [folder, depth] = folders.front();
         folders.pop_front();
+        visitFolder(folder);
         for (const fs::path &entry : SortedEntries(folder)) {
             std::error_code error;
+            const std::string name = entry.filename().string();
             if (fs::is_regular_file(entry, error))
-                stage.Link(entry.filename().string(), fs::absolute(entry));
-            else if (fs::is_directory(entry, error) && depth < kDeepest && entry.filename().string()[0] != '.')
+                visitFile(entry);
+            else if (fs::is_directory(entry, error) && depth < kDeepest && name[0] != '.' &&
+                     !(skipPrivate && name.rfind("veltra-view-", 0) == 0))
                 folders.emplace_back(entry, depth + 1);
         }
     }
+}
+
+// The scene's folder, and the content folder when the scene lies in its
+// "Scenes" folder.
+std::vector<fs::path> SceneRoots(const fs::path &sceneFile)
+{
+    const fs::path folder = fs::absolute(sceneFile).parent_path();
+    std::vector<fs::path> roots = {folder};
+    if (strcasecmp(folder.filename().c_str(), "Scenes") == 0)
+        roots.push_back(folder.parent_path());
+    return roots;
 }
 
 } // namespace
@@ -100,6 +117,22 @@ void Stage::Write(const std::string &name, const std::vector<uint8_t> &bytes)
         throw std::runtime_error("cannot write " + file(name));
 }
 
+bool Stage::Freeze(const std::string &name)
+{
+    std::error_code error;
+    const std::string link = file(name);
+    if (!fs::is_symlink(fs::symlink_status(link, error)))
+        return false;
+    const fs::path target = fs::read_symlink(link, error);
+    const std::string copy = link + "~vwcopy";
+    if (error || !fs::copy_file(target, copy, fs::copy_options::overwrite_existing, error)) {
+        fs::remove(copy, error);
+        return false;
+    }
+    fs::rename(copy, link, error);
+    return !error;
+}
+
 void Stage::Remove()
 {
     if (path_.empty())
@@ -113,8 +146,22 @@ void Stage::Remove()
 
 void LinkSceneFiles(Stage &stage, const fs::path &sceneFile)
 {
-    const fs::path folder = fs::absolute(sceneFile).parent_path();
-    LinkTree(stage, folder);
-    if (strcasecmp(folder.filename().c_str(), "Scenes") == 0)
-        LinkTree(stage, folder.parent_path());
+    for (const fs::path &root : SceneRoots(sceneFile))
+        WalkTree(
+            root, false, [](const fs::path &) {},
+            [&](const fs::path &file) { stage.Link(file.filename().string(), fs::absolute(file)); });
+}
+
+std::vector<fs::path> SceneFolders(const fs::path &sceneFile)
+{
+    std::vector<fs::path> folders;
+    for (const fs::path &root : SceneRoots(sceneFile))
+        WalkTree(
+            root, true,
+            [&](const fs::path &folder) {
+                if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                    folders.push_back(folder);
+            },
+            [](const fs::path &) {});
+    return folders;
 }

@@ -28,6 +28,9 @@ public:
     bool Link(const std::string &name, const std::filesystem::path &target);
     // Throws std::runtime_error when the file cannot be written.
     void Write(const std::string &name, const std::vector<uint8_t> &bytes);
+    // Replaces the link named name by a copy of the file it leads to; false,
+    // the link left, when there is no such link or its file cannot be read.
+    bool Freeze(const std::string &name);
 
     // Removes the folder with everything in it; later calls do nothing.
     void Remove();
@@ -42,3 +45,8 @@ private:
 // folder, the content folder's files and folders come after. A name already
 // linked keeps its first file.
 void LinkSceneFiles(Stage &stage, const std::filesystem::path &sceneFile);
+
+// The folders LinkSceneFiles links from, in the same order, each once; for
+// --watch, which leaves out folders named as the viewer's private ones
+// ("veltra-view-...", when TMPDIR lies among them).
+std::vector<std::filesystem::path> SceneFolders(const std::filesystem::path &sceneFile);

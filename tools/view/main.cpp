@@ -4,16 +4,19 @@
 #include "tools/view/Glyphs.h"
 #include "tools/view/Playback.h"
 #include "tools/view/PreparedView.h"
-#include "tools/view/TextSprite.h"
+#include "tools/view/Screen.h"
+#include "tools/view/WatchSession.h"
 
 #include <VeltraDX7.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -22,18 +25,22 @@ char title[] = "VeltraDX7 Scene Viewer";
 char noSwitch[] = "";
 char setupSwitch[] = "-setup";
 
+// Without a display, --watch draws at most this many frames a second.
+constexpr double kHeadlessWatchRate = 25;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int)
+{
+    stopRequested = 1;
+}
+
 bool HasDisplay()
 {
     const char *headless = std::getenv("VELTRA_HEADLESS");
     if (headless != nullptr && std::strcmp(headless, "1") == 0)
         return false;
     return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-}
-
-// The 32-bit frame numbers the engine hands over as unsigned values.
-long SceneFrame(unsigned long value)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
 void StartEngine(VeltraDX7Interface &engine, const ViewOptions &options, const PreparedView &view)
@@ -74,19 +81,17 @@ void PlayMusic(VeltraDX7Interface &engine, const std::string &name)
         engine.PlayMod();
 }
 
-struct Screen {
-    TextSprite status;
-    TextSprite frameRate;
-};
-
-void DrawFrame(VeltraDX7Interface &engine, const Playback &playback, Screen &screen, const FrameRate &rate)
+void DrawFrame(LiveView &view, const FrameRate &rate)
 {
+    VeltraDX7Interface &engine = view.engine;
+    Screen &screen = *view.screen;
     engine.BeginRendering();
     engine.ClearScreen(1 | 2); // colour and depth
-    engine.RenderFrame(static_cast<float>(playback.Frame()));
-    screen.status.Show(playback.StatusLine());
+    engine.RenderFrame(static_cast<float>(view.playback.Frame()));
+    screen.DrawMessage();
+    screen.status.Show(view.playback.StatusLine());
     screen.status.Draw();
-    if (playback.ShowsFrameRate()) {
+    if (view.playback.ShowsFrameRate()) {
         char line[32];
         std::snprintf(line, sizeof line, "%.1f fps", rate.Rate());
         screen.frameRate.Show(line);
@@ -103,14 +108,20 @@ double Seconds()
 
 // The host's message loop: keys before they are dispatched, a frame
 // whenever no message waits. With a count, every frame moves on by one scene
-// frame; otherwise by the time that passed.
-void Play(VeltraDX7Interface &engine, Playback &playback, Screen &screen, long frameCount)
+// frame; otherwise by the time that passed. With a watch session, its work
+// comes before every frame.
+void Play(LiveView &view, long frameCount, WatchSession *session, bool paced)
 {
+    VeltraDX7Interface &engine = view.engine;
+    Playback &playback = view.playback;
     FrameRate rate;
     float lastTimer = engine.GetTimer();
     long frames = 0;
+    double nextFrame = Seconds();
     MSG message;
     for (;;) {
+        if (stopRequested)
+            break;
         if (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
             if (!GetMessageA(&message, nullptr, 0, 0))
                 break; // Escape or the window's closing
@@ -122,6 +133,12 @@ void Play(VeltraDX7Interface &engine, Playback &playback, Screen &screen, long f
         }
         if (frames == frameCount)
             break;
+        if (session != nullptr) {
+            if (session->Tick(view, Seconds()))
+                lastTimer = engine.GetTimer();
+            if (session->Done() && (frameCount < 0 || frameCount > frames + 1))
+                frameCount = frames + 1; // one frame of what the last reload left, then the end
+        }
         if (frameCount < 0) {
             const float timer = engine.GetTimer();
             playback.Advance(timer - lastTimer);
@@ -129,9 +146,17 @@ void Play(VeltraDX7Interface &engine, Playback &playback, Screen &screen, long f
         } else if (frames > 0) {
             playback.Advance(1);
         }
-        DrawFrame(engine, playback, screen, rate);
+        DrawFrame(view, rate);
         rate.Count(Seconds());
         ++frames;
+        if (paced) {
+            nextFrame += 1.0 / kHeadlessWatchRate;
+            const double wait = nextFrame - Seconds();
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            else
+                nextFrame = Seconds();
+        }
     }
 }
 
@@ -144,11 +169,37 @@ void MakeCaptureFolderAbsolute()
         setenv("VELTRA_CAPTURE", std::filesystem::absolute(folder).c_str(), 1);
 }
 
+// VELTRA_VIEW_RELOADS=N: --watch ends after N reloads (for tests).
+long ReloadLimit()
+{
+    const char *text = std::getenv("VELTRA_VIEW_RELOADS");
+    if (text == nullptr || *text == '\0')
+        return -1;
+    char *end = nullptr;
+    const long limit = std::strtol(text, &end, 10);
+    return *end == '\0' && limit >= 0 ? limit : -1;
+}
+
 int Run(const ViewOptions &options)
 {
     MakeCaptureFolderAbsolute();
+    const std::string flareImage = FindFlareImage();
+    std::optional<WatchSession> session;
+    if (options.watch) {
+        std::signal(SIGINT, RequestStop);
+        std::signal(SIGTERM, RequestStop);
+        session.emplace(options, flareImage, ReloadLimit());
+    }
     Stage stage;
-    const PreparedView view = PrepareView(options, stage, FindFlareImage());
+    PreparedView view;
+    SceneReferences references;
+    if (options.watch) {
+        Snapshot snapshot = PrepareSnapshot(options, stage, flareImage);
+        view = snapshot.view;
+        references = snapshot.references;
+    } else {
+        view = PrepareView(options, stage, flareImage);
+    }
     const std::filesystem::path home = std::filesystem::current_path();
     // Objects, images and the flare image are opened by their bare names in
     // the current folder.
@@ -156,14 +207,12 @@ int Run(const ViewOptions &options)
 
     VeltraDX7Interface &engine = *GetVeltraDX7Interface(1);
     StartEngine(engine, options, view);
-    void *scene = nullptr;
+    LiveView live{engine, nullptr, std::nullopt, Playback(0, 0, 0)};
     std::string sceneName = view.scene;
-    engine.LoadScene(&scene, sceneName.data());
-    engine.LoadTextures(scene);
-    engine.SetActiveLD3D(scene);
-    engine.SetCamera(1);
-    Screen screen{TextSprite(engine, "vwstatus", 0.02f, 0.94f, 40), TextSprite(engine, "vwfps", 0.78f, 0.02f, 12)};
-    screen.status.Show(kGlyphCharacters); // loads every character's image now
+    engine.LoadScene(&live.scene, sceneName.data());
+    engine.LoadTextures(live.scene);
+    engine.SetActiveLD3D(live.scene);
+    live.screen.emplace(engine);
     LoadMusic(engine, view.music);
 
     // Everything is loaded: the engine keeps what it still reads open.
@@ -172,15 +221,41 @@ int Run(const ViewOptions &options)
 
     const long first = SceneFrame(engine.GetFirstFrame());
     const long last = SceneFrame(engine.GetFrames());
-    Playback playback(first, last, view.cameraCount);
+    live.playback = Playback(first, last, view.cameraCount);
+    if (options.start)
+        live.playback.GoTo(static_cast<double>(*options.start));
+    live.playback.ChooseCamera(options.camera);
+    live.playback.SetPaused(options.paused);
+    engine.SetCamera(static_cast<unsigned short>(live.playback.Camera()));
     long frameCount = options.frames;
-    if (frameCount < 0 && !HasDisplay())
+    if (frameCount < 0 && !HasDisplay() && !options.watch)
         frameCount = last >= first ? last - first + 1 : 1; // nobody can press Escape: once through
+    if (session)
+        session->Started(references);
     engine.SetZeroTimer();
     PlayMusic(engine, view.music);
-    Play(engine, playback, screen, frameCount);
+    Play(live, frameCount, session ? &*session : nullptr, options.watch && !HasDisplay());
     engine.StopMod();
     engine.StopMp3();
+    engine.FreeScene(&live.scene);
+    return 0;
+}
+
+// --check: loads the scene as Run does, headless as the caller asked, and
+// ends; a file the engine refuses ends the process in the engine's words.
+int Check(const ViewOptions &options)
+{
+    Stage stage;
+    const PreparedView view = PrepareView(options, stage, FindFlareImage());
+    std::filesystem::current_path(stage.path());
+    VeltraDX7Interface &engine = *GetVeltraDX7Interface(1);
+    StartEngine(engine, options, view);
+    void *scene = nullptr;
+    std::string sceneName = view.scene;
+    engine.LoadScene(&scene, sceneName.data());
+    engine.LoadTextures(scene);
+    engine.SetActiveLD3D(scene);
+    Screen screen(engine); // the same lettering, so the same textures
     engine.FreeScene(&scene);
     return 0;
 }
@@ -200,7 +275,7 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        return Run(options);
+        return options.check ? Check(options) : Run(options);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "veltra-view: %s\n", error.what());
         return 1;
