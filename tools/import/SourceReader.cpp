@@ -515,10 +515,8 @@ int Reader::AddNode(const std::string &name, ImportNodeKind kind, int parent, Mo
 int Reader::Emit(const aiNode *node, const std::vector<const aiNode *> &chain, int parent)
 {
     const std::string name = Name(node->mName);
-    MeshBuilder own;
-    unsigned ownMeshes = 0;
     unsigned splitMeshes = 0;
-    std::vector<unsigned> ownIndices;
+    std::vector<unsigned> ownIndices; // the meshes the node keeps as they are
     for (unsigned i = 0; i < node->mNumMeshes; ++i) {
         const unsigned meshIndex = node->mMeshes[i];
         if (meshIndex >= source_.mNumMeshes)
@@ -534,13 +532,9 @@ int Reader::Emit(const aiNode *node, const std::vector<const aiNode *> &chain, i
             Warn("mesh " + Quoted(Name(mesh->mName)) + ": skinned to " + std::to_string(mesh->mNumBones) +
                  " bones with blended weights; only its bind pose is kept");
         }
-        AddMesh(own, *mesh, nullptr, nullptr);
-        ++ownMeshes;
         ownIndices.push_back(meshIndex);
     }
-    if (ownMeshes > 0 && own.mesh.name.empty())
-        own.mesh.name = name;
-
+    const unsigned ownMeshes = static_cast<unsigned>(ownIndices.size());
     const auto camera = cameras_.find(name);
     const auto light = lights_.find(name);
     const bool hasCamera = camera != cameras_.end();
@@ -555,6 +549,11 @@ int Reader::Emit(const aiNode *node, const std::vector<const aiNode *> &chain, i
         if (shared != sharedMeshes_.end()) {
             meshIndex = shared->second;
         } else {
+            MeshBuilder own;
+            for (unsigned index : ownIndices)
+                AddMesh(own, *source_.mMeshes[index], nullptr, nullptr);
+            if (ownMeshes > 1 || own.mesh.name.empty())
+                own.mesh.name = name; // merged meshes take their node's name
             meshIndex = FinishMesh(own, name, node);
             if (meshIndex >= 0 && out_.meshes[meshIndex].morphTarget.empty())
                 sharedMeshes_[ownIndices] = meshIndex;
