@@ -680,6 +680,39 @@ TEST(SourceReader, GlowingMaterialsAreAdditive)
     EXPECT_TRUE(Warned(scene, "material Paint: its transparency is lost")) << AllWarnings(scene);
 }
 
+TEST(SourceReader, WithoutTinygltfAssimpsValuesAreRecovered)
+{
+    // A buffer of no bytes: assimp reads the file, tinygltf refuses it. The
+    // reader then undoes what assimp did to the camera and the lights.
+    TempDir dir;
+    const std::string json =
+        "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0,1,2]}],"
+        "\"extensionsUsed\":[\"KHR_lights_punctual\"],"
+        "\"nodes\":[{\"name\":\"Cam\",\"camera\":0,\"translation\":[0,0,4]},"
+        "{\"name\":\"Bulb\",\"extensions\":{\"KHR_lights_punctual\":{\"light\":0}}},"
+        "{\"name\":\"Spot\",\"extensions\":{\"KHR_lights_punctual\":{\"light\":1}}}],"
+        "\"cameras\":[{\"type\":\"perspective\",\"perspective\":{\"yfov\":0.6,\"aspectRatio\":2,\"znear\":0.1}}],"
+        "\"extensions\":{\"KHR_lights_punctual\":{\"lights\":["
+        "{\"type\":\"point\",\"color\":[1,0.5,0.25],\"intensity\":3,\"range\":7},"
+        "{\"type\":\"spot\",\"intensity\":2,\"spot\":{\"innerConeAngle\":0.2,\"outerConeAngle\":0.5}}]}},"
+        "\"buffers\":[{\"byteLength\":0,\"uri\":\"data:application/octet-stream;base64,\"}]}";
+    const std::string path = Write(dir, "fallback.gltf", json);
+    const ImportScene scene = Read(path);
+    EXPECT_TRUE(Warned(scene, "cannot be read again")) << AllWarnings(scene);
+    const ImportNode &cam = scene.nodes.at(Find(scene, "Cam"));
+    EXPECT_NEAR(cam.zoom.at(0), 1 / std::tan(0.3), 1e-5);
+    EXPECT_NEAR(cam.poses[0].position.z, -4, 1e-6); // assimp's copy of the translation is not added
+    const ImportNode &bulb = scene.nodes.at(Find(scene, "Bulb"));
+    EXPECT_NEAR(bulb.intensity, 3, 1e-5);
+    EXPECT_NEAR(bulb.lightColor[1], 0.5, 1e-6);
+    EXPECT_NEAR(bulb.range, 7, 1e-6); // from the node's metadata
+    const ImportNode &spot = scene.nodes.at(Find(scene, "Spot"));
+    EXPECT_EQ(spot.light, ImportLightKind::Spot);
+    EXPECT_NEAR(spot.coneAngle, 0.5 * 180 / Pi, 1e-4);
+    EXPECT_NEAR(spot.edgeAngle, 0.3 * 180 / Pi, 1e-4);
+    reader_test::ExpectWorldsMatchAssimp(path, scene, true);
+}
+
 TEST(SourceReader, AFileAssimpCannotReadGivesItsMessage)
 {
     TempDir dir;
