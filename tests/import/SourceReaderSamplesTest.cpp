@@ -264,6 +264,13 @@ TEST(SourceReaderSamples, ColladaLights)
     EXPECT_NEAR(spot.coneAngle, 22.5, 1e-3); // half of COLLADA's 45-degree falloff angle
     EXPECT_NEAR(spot.intensity, 1, 1e-6);
     EXPECT_TRUE(Warned(scene, "light Hemi: an ambient light")) << AllWarnings(scene);
+    // In world space, though the source has them under its (turned) root:
+    // the engine would not turn a distant light with its parent.
+    for (const ImportNode &node : scene.nodes) {
+        if (node.kind == ImportNodeKind::Light) {
+            EXPECT_EQ(node.parent, -1) << node.name;
+        }
+    }
     // COLLADA's lights shine along -z.
     ExpectViewLooksAlong(path, scene, Find(scene, "Sun"), aiVector3D(0, 0, -1));
     ExpectViewLooksAlong(path, scene, Find(scene, "Spot"), aiVector3D(0, 0, -1));

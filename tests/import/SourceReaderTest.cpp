@@ -626,7 +626,7 @@ TEST(SourceReader, AnObjFileWithItsMaterialAndImage)
     reader_test::ExpectWorldsMatchAssimp(path, scene);
 }
 
-TEST(SourceReader, ACameraWithChildrenBecomesANullAndItsCamera)
+TEST(SourceReader, ACameraWithChildrenLeavesANullBesideIt)
 {
     TempDir dir;
     GltfFile gltf;
@@ -643,10 +643,11 @@ TEST(SourceReader, ACameraWithChildrenBecomesANullAndItsCamera)
     const int rig = Find(scene, "Rig"), camera = Find(scene, "Rig", 1), marker = Find(scene, "Marker");
     ASSERT_GE(camera, 0);
     ASSERT_GE(marker, 0);
-    // The engine composes children with objects and nulls only.
+    // The engine composes children with objects and nulls only; the camera
+    // itself, like every camera, is in world space.
     EXPECT_EQ(scene.nodes[rig].kind, ImportNodeKind::Null);
     EXPECT_EQ(scene.nodes[camera].kind, ImportNodeKind::Camera);
-    EXPECT_EQ(scene.nodes[camera].parent, rig);
+    EXPECT_EQ(scene.nodes[camera].parent, -1);
     EXPECT_EQ(scene.nodes[marker].parent, rig);
     EXPECT_EQ(scene.camera, camera);
     EXPECT_NEAR(scene.nodes[camera].zoom.at(0), 1 / std::tan(0.5), 1e-5);

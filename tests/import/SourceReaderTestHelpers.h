@@ -332,9 +332,6 @@ inline WorldCheck ExpectWorldsMatchAssimp(const std::string &path, const ImportS
         const bool view = node.kind == ImportNodeKind::Camera || node.kind == ImportNodeKind::Light;
         if (skip.count(node.name) || (view && !views))
             continue;
-        // A camera or light child of a node of its name shares the name.
-        if (view && node.parent >= 0 && scene.nodes[node.parent].name == node.name)
-            continue;
         const auto found = byName.find(node.name);
         if (found == byName.end())
             continue;

@@ -297,6 +297,7 @@ private:
     void ChooseRate();
     bool SkipRoot(const aiNode *root) const;
     bool Foldable(const aiNode *node) const;
+    std::vector<const aiNode *> WorldChain(const aiNode *node) const;
     void Visit(const aiNode *node, int parent, std::vector<const aiNode *> chain);
     int Emit(const aiNode *node, const std::vector<const aiNode *> &chain, int parent);
     int AddNode(const std::string &name, ImportNodeKind kind, int parent, MotionSource motion);
@@ -488,6 +489,15 @@ bool Reader::Foldable(const aiNode *node) const
            !cameras_.count(Name(node->mName)) && !lights_.count(Name(node->mName));
 }
 
+// The node and all its ancestors, root first: its world matrix's chain.
+std::vector<const aiNode *> Reader::WorldChain(const aiNode *node) const
+{
+    std::vector<const aiNode *> chain;
+    for (const aiNode *n = node; n != nullptr; n = n->mParent)
+        chain.insert(chain.begin(), n);
+    return chain;
+}
+
 void Reader::Visit(const aiNode *node, int parent, std::vector<const aiNode *> chain)
 {
     chain.push_back(node);
@@ -572,9 +582,8 @@ int Reader::Emit(const aiNode *node, const std::vector<const aiNode *> &chain, i
         out_.nodes[host].mesh = meshIndex;
     } else if ((hasCamera != hasLight) && !hasChildren) {
         // The camera or light takes the node's place, its own frame folded in.
-        MotionSource own = motion;
-        own.post = hasCamera ? CameraFrame(*camera->second) : LightFrame(*light->second);
-        host = AddNode(name, hasCamera ? ImportNodeKind::Camera : ImportNodeKind::Light, parent, own);
+        const MotionSource own{WorldChain(node), hasCamera ? CameraFrame(*camera->second) : LightFrame(*light->second)};
+        host = AddNode(name, hasCamera ? ImportNodeKind::Camera : ImportNodeKind::Light, -1, own);
         if (hasCamera)
             AddCamera(host, *node, *camera->second);
         else
@@ -583,14 +592,16 @@ int Reader::Emit(const aiNode *node, const std::vector<const aiNode *> &chain, i
     } else {
         host = AddNode(name, ImportNodeKind::Null, parent, motion);
     }
-    // A camera or light under a node that is something else as well: its
-    // own child, with its frame as a constant pose.
+    // A camera or light on a node that is something else as well (a mesh,
+    // or the parent of other nodes): a node of its own beside it.
     if (hasCamera) {
-        const int index = AddNode(name, ImportNodeKind::Camera, host, MotionSource{{}, CameraFrame(*camera->second)});
+        const int index =
+            AddNode(name, ImportNodeKind::Camera, -1, MotionSource{WorldChain(node), CameraFrame(*camera->second)});
         AddCamera(index, *node, *camera->second);
     }
     if (hasLight) {
-        const int index = AddNode(name, ImportNodeKind::Light, host, MotionSource{{}, LightFrame(*light->second)});
+        const int index =
+            AddNode(name, ImportNodeKind::Light, -1, MotionSource{WorldChain(node), LightFrame(*light->second)});
         AddLight(index, *node, *light->second);
     }
     return host;
@@ -817,12 +828,8 @@ void Reader::EmitRigidParts()
         const auto bone = outputOf_.find(key.second);
         const int parent = bone != outputOf_.end() ? bone->second : -1;
         MotionSource motion;
-        if (parent < 0 && bone == outputOf_.end()) {
-            // The bone is no output node of its own (a folded helper): follow
-            // its chain from the root.
-            for (const aiNode *n = key.second; n != nullptr && n != source_.mRootNode; n = n->mParent)
-                motion.chain.insert(motion.chain.begin(), n);
-        }
+        if (parent < 0) // the bone is no output node of its own: follow its chain from the root
+            motion.chain = WorldChain(key.second);
         const int index = AddNode(name, ImportNodeKind::Mesh, parent, motion);
         out_.nodes[index].mesh = meshIndex;
     }

@@ -9,10 +9,14 @@
 // - Nodes: one per node of the source, parents before children. FBX's
 //   "$AssimpFbx$" pivot helpers are folded into the node they belong to; an
 //   identity root assimp makes up (glTF's ROOT, FBX's RootNode) is left out.
-//   A node's meshes merge into one mesh (one surface per material). Cameras
-//   and lights take their node's place; one that has children becomes a null
-//   with the camera or light as its child (the engine composes a child with
-//   an object or a null only).
+//   A node's meshes merge into one mesh (one surface per material); a rigid
+//   skin's triangles go to one mesh node per bone, a child of the bone.
+// - Cameras and lights take their node's place (a node that also has a mesh
+//   or children stays, as a mesh or a null, with the camera or light as a
+//   node of the same name beside it). They have no parent: their poses are
+//   their world matrices, since the engine takes only a point light's
+//   position from a parent (a distant light ignores it, a spot's direction
+//   and a camera's bank come from their own motion alone).
 // - Motion: every node's local matrix at every frame from firstFrame (0) to
 //   lastFrame, decomposed into LightWave's pose (MotionPose.h). Animations
 //   are sampled here, every one at once (the first that moves a node wins, a
