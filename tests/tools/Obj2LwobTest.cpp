@@ -2,6 +2,7 @@
 // the result is loaded with the engine's object loader.
 #include "scene/ObjectFile.h"
 #include "scene/ObjectLoader.h"
+#include "scene/TextureMapping.h"
 #include "support/ProgramRun.h"
 #include "support/SceneFixtures.h"
 #include "support/TempDir.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -376,6 +378,15 @@ TEST_F(Obj2Lwob, MapKindAndAxisComeFromTheOptions)
         EXPECT_FLOAT_EQ(surface.map.size.y, 4.0f);
         EXPECT_FLOAT_EQ(surface.map.size.z, 6.0f);
         EXPECT_FLOAT_EQ(surface.map.center.z, 3.0f); // z negated
+        // The engine's own mapping spreads the image over the points: a
+        // cylinder or sphere needs its repeat counts for that.
+        GenerateTextureCoordinates(node);
+        float low = node.vertices[0].u, high = low;
+        for (int i = 1; i < node.vertexCount; ++i) {
+            low = std::min(low, node.vertices[i].u);
+            high = std::max(high, node.vertices[i].u);
+        }
+        EXPECT_GT(high - low, 0.01f) << "map kind " << c.kind;
     }
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -195,90 +194,6 @@ std::vector<Part> Split(const ImportMesh &mesh, const std::vector<std::vector<ui
     return parts;
 }
 
-// ------------------------------------------------------------ file patches
-
-// WriteLwob writes smoothing only and no repeat counts. The flag words and
-// the extra sub-chunks are added to its SURF chunks here: each SURF chunk
-// (in surface order) gets its FLAG word ORed with flags[i] and extras[i]
-// appended.
-uint32_t ReadU4(const std::vector<uint8_t> &bytes, size_t at)
-{
-    return (static_cast<uint32_t>(bytes[at]) << 24) | (static_cast<uint32_t>(bytes[at + 1]) << 16) |
-           (static_cast<uint32_t>(bytes[at + 2]) << 8) | bytes[at + 3];
-}
-
-void PutU4(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-void AppendU2(std::vector<uint8_t> &bytes, uint16_t value)
-{
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-    bytes.push_back(static_cast<uint8_t>(value));
-}
-
-void AppendFloat(std::vector<uint8_t> &bytes, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<uint8_t>(bits >> shift));
-}
-
-std::vector<uint8_t> PatchSurfaces(const std::vector<uint8_t> &file, const std::vector<uint16_t> &flags,
-                                   const std::vector<std::vector<uint8_t>> &extras)
-{
-    std::vector<uint8_t> out(file.begin(), file.begin() + 12);
-    size_t at = 12;
-    size_t surface = 0;
-    while (at + 8 <= file.size()) {
-        const uint32_t length = ReadU4(file, at + 4);
-        const size_t end = at + 8 + length;
-        if (std::memcmp(&file[at], "SURF", 4) != 0 || surface >= flags.size()) {
-            out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
-                       file.begin() + static_cast<std::ptrdiff_t>(end));
-            at = end;
-            continue;
-        }
-        std::vector<uint8_t> chunk(file.begin() + static_cast<std::ptrdiff_t>(at),
-                                   file.begin() + static_cast<std::ptrdiff_t>(end));
-        // The padded name, then sub-chunks of identifier, 16-bit length, data.
-        size_t sub = 8;
-        while (sub < chunk.size() && chunk[sub] != 0)
-            ++sub;
-        sub += (sub - 8) % 2 == 0 ? 2 : 1;
-        while (sub + 6 <= chunk.size()) {
-            const size_t subLength = (static_cast<size_t>(chunk[sub + 4]) << 8) | chunk[sub + 5];
-            if (std::memcmp(&chunk[sub], "FLAG", 4) == 0 && subLength == 2) {
-                const uint16_t word = static_cast<uint16_t>(((chunk[sub + 6] << 8) | chunk[sub + 7]) | flags[surface]);
-                chunk[sub + 6] = static_cast<uint8_t>(word >> 8);
-                chunk[sub + 7] = static_cast<uint8_t>(word);
-            }
-            sub += 6 + subLength;
-        }
-        chunk.insert(chunk.end(), extras[surface].begin(), extras[surface].end());
-        PutU4(chunk, 4, static_cast<uint32_t>(chunk.size() - 8));
-        out.insert(out.end(), chunk.begin(), chunk.end());
-        ++surface;
-        at = end;
-    }
-    PutU4(out, 4, static_cast<uint32_t>(out.size() - 8));
-    return out;
-}
-
-std::vector<uint8_t> RepeatCounts(const ProjectionFit &fit)
-{
-    std::vector<uint8_t> bytes;
-    for (const auto &[id, value] : {std::pair{"TFP0", fit.wrapWidth}, std::pair{"TFP1", fit.wrapHeight}}) {
-        bytes.insert(bytes.end(), id, id + 4);
-        AppendU2(bytes, 4);
-        AppendFloat(bytes, value);
-    }
-    return bytes;
-}
-
 // One part as an object file, its points taken from positions (the mesh's
 // points or its morph target).
 std::vector<uint8_t> PartFile(const Part &part, const std::vector<ImportVec3> &positions,
@@ -304,15 +219,13 @@ std::vector<uint8_t> PartFile(const Part &part, const std::vector<ImportVec3> &p
         object.triangles.push_back({static_cast<uint16_t>(part.corners[3 * t]),
                                     static_cast<uint16_t>(part.corners[3 * t + 1]),
                                     static_cast<uint16_t>(part.corners[3 * t + 2]), number[part.surfaces[t]]});
-    std::vector<uint16_t> flags;
-    std::vector<std::vector<uint8_t>> extras;
     for (uint32_t s : used) {
         const SurfacePlan &plan = plans[s];
         LwobSurface surface;
         surface.name = plan.name;
         std::copy(plan.color, plan.color + 3, surface.color);
         surface.smooth = true;
-        std::vector<uint8_t> extra;
+        surface.flags = plan.flags;
         if (plan.map) {
             ImageMap map;
             map.kind = plan.map->kind;
@@ -320,15 +233,13 @@ std::vector<uint8_t> PartFile(const Part &part, const std::vector<ImportVec3> &p
             map.size = plan.map->size;
             map.center = plan.map->center;
             map.image = plan.image;
+            map.wrapWidth = plan.map->wrapWidth;
+            map.wrapHeight = plan.map->wrapHeight;
             surface.map = map;
-            if (map.kind != MapKind::Planar)
-                extra = RepeatCounts(*plan.map);
         }
         object.surfaces.push_back(surface);
-        flags.push_back(plan.flags);
-        extras.push_back(extra);
     }
-    return PatchSurfaces(WriteLwob(object), flags, extras);
+    return WriteLwob(object);
 }
 
 std::string FallbackName(const ImportScene &scene, size_t meshIndex)

@@ -95,6 +95,13 @@ void WriteImageMap(BigEndian &surf, const ImageMap &map)
     surf.SubChunk("TSIZ", size);
     center.Point(map.center);
     surf.SubChunk("TCTR", center);
+    if (map.kind == MapKind::Planar)
+        return;
+    BigEndian wrapWidth, wrapHeight;
+    wrapWidth.F4(map.wrapWidth);
+    surf.SubChunk("TFP0", wrapWidth);
+    wrapHeight.F4(map.wrapHeight);
+    surf.SubChunk("TFP1", wrapHeight);
 }
 
 BigEndian SurfaceChunk(const LwobSurface &surface)
@@ -105,7 +112,7 @@ BigEndian SurfaceChunk(const LwobSurface &surface)
         color.U1(channel);
     color.U1(0);
     surf.SubChunk("COLR", color);
-    flag.U2(surface.smooth ? kSmoothingFlag : 0);
+    flag.U2(static_cast<uint16_t>((surface.smooth ? kSmoothingFlag : 0) | surface.flags));
     surf.SubChunk("FLAG", flag);
     if (surface.map)
         WriteImageMap(surf, *surface.map);

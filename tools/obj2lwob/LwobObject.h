@@ -20,12 +20,18 @@ struct ImageMap {
     Point3 size = {1, 1, 1};
     Point3 center = {0, 0, 0};
     std::string image;
+    // How often the image goes round a cylinder or sphere, across and up
+    // (the engine reads a missing count as 0, which puts every point at the
+    // image's first column); not written for planar maps.
+    float wrapWidth = 1.0f;
+    float wrapHeight = 1.0f;
 };
 
 struct LwobSurface {
     std::string name;
     uint8_t color[3] = {200, 200, 200};
     bool smooth = false;
+    uint16_t flags = 0; // further FLAG bits: 0x0100 back faces drawn, 0x0200 additive
     std::optional<ImageMap> map;
 };
 
