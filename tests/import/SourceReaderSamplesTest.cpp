@@ -14,6 +14,11 @@
 
 namespace {
 
+using reader_test::AllWarnings;
+using reader_test::Find;
+using reader_test::Read;
+using reader_test::Warned;
+
 const std::string Samples = std::string(VELTRA_SAMPLES_DIR) + "/import/";
 
 bool Exists(const std::string &path)
@@ -27,44 +32,12 @@ bool Exists(const std::string &path)
     if (!Exists(path))                                                                                                 \
         GTEST_SKIP() << path << " is absent";
 
-ImportScene Read(const std::string &path, const ReadOptions &options = ReadOptions())
-{
-    ImportScene scene;
-    std::string error;
-    EXPECT_TRUE(ReadSource(path, options, scene, error)) << error;
-    return scene;
-}
-
-int Find(const ImportScene &scene, const std::string &name, int skip = 0)
-{
-    for (size_t i = 0; i < scene.nodes.size(); ++i)
-        if (scene.nodes[i].name == name && skip-- == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
 int Count(const ImportScene &scene, ImportNodeKind kind)
 {
     int count = 0;
     for (const ImportNode &node : scene.nodes)
         count += node.kind == kind ? 1 : 0;
     return count;
-}
-
-bool Warned(const ImportScene &scene, const std::string &part)
-{
-    for (const std::string &line : scene.warnings)
-        if (line.find(part) != std::string::npos)
-            return true;
-    return false;
-}
-
-std::string AllWarnings(const ImportScene &scene)
-{
-    std::string all;
-    for (const std::string &line : scene.warnings)
-        all += line + "\n";
-    return all;
 }
 
 // The scene's shape every sample must have: parents first, a pose per

@@ -15,46 +15,19 @@
 
 namespace {
 
+using reader_test::AllWarnings;
+using reader_test::Find;
+using reader_test::Read;
+using reader_test::Warned;
+
 using reader_test::GltfFile;
 
 constexpr double Pi = 3.14159265358979323846;
-
-ImportScene Read(const std::string &path, const ReadOptions &options = ReadOptions())
-{
-    ImportScene scene;
-    std::string error;
-    EXPECT_TRUE(ReadSource(path, options, scene, error)) << error;
-    return scene;
-}
-
-int Find(const ImportScene &scene, const std::string &name, int skip = 0)
-{
-    for (size_t i = 0; i < scene.nodes.size(); ++i)
-        if (scene.nodes[i].name == name && skip-- == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
-bool Warned(const ImportScene &scene, const std::string &part)
-{
-    for (const std::string &line : scene.warnings)
-        if (line.find(part) != std::string::npos)
-            return true;
-    return false;
-}
 
 // tinygltf read the file again (it did not fall back on assimp's values).
 bool ReadAgain(const ImportScene &scene)
 {
     return !Warned(scene, "cannot be read again") && !Warned(scene, "do not pair");
-}
-
-std::string AllWarnings(const ImportScene &scene)
-{
-    std::string all;
-    for (const std::string &line : scene.warnings)
-        all += line + "\n";
-    return all;
 }
 
 // A quaternion (x, y, z, w) turning by degrees about y.

@@ -8,6 +8,7 @@
 
 #include "math/Matrix.h"
 #include "tools/import/ImportModel.h"
+#include "tools/import/SourceReader.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -367,6 +368,42 @@ inline WorldCheck ExpectWorldsMatchAssimp(const std::string &path, const ImportS
         }
     }
     return check;
+}
+
+// The source read with the options; a failure is a test failure.
+inline ImportScene Read(const std::string &path, const ReadOptions &options = ReadOptions())
+{
+    ImportScene scene;
+    std::string error;
+    EXPECT_TRUE(ReadSource(path, options, scene, error)) << error;
+    return scene;
+}
+
+// The index of the node of that name (the skip-th of several), or -1.
+inline int Find(const ImportScene &scene, const std::string &name, int skip = 0)
+{
+    for (size_t i = 0; i < scene.nodes.size(); ++i)
+        if (scene.nodes[i].name == name && skip-- == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Whether a warning line holds part.
+inline bool Warned(const ImportScene &scene, const std::string &part)
+{
+    for (const std::string &line : scene.warnings)
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Every warning, one a line, for failure messages.
+inline std::string AllWarnings(const ImportScene &scene)
+{
+    std::string all;
+    for (const std::string &line : scene.warnings)
+        all += line + "\n";
+    return all;
 }
 
 } // namespace reader_test

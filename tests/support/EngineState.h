@@ -16,55 +16,28 @@
 class EngineStateGuard {
 public:
     EngineStateGuard()
+        : display_(TheDisplay), fileAccess_(TheFileAccess), selection_(TheSceneSelection),
+          builtIns_(TheBuiltInTextures)
     {
-        Copy(saved_, Live());
+        std::memcpy(effectVertices_, EffectVertices, sizeof effectVertices_);
         ForgetDrawState();
     }
     ~EngineStateGuard()
     {
-        Copy(Live(), saved_);
+        TheDisplay = display_;
+        TheFileAccess = fileAccess_;
+        TheSceneSelection = selection_;
+        TheBuiltInTextures = builtIns_;
+        std::memcpy(EffectVertices, effectVertices_, sizeof effectVertices_);
         ForgetDrawState();
     }
     EngineStateGuard(const EngineStateGuard &) = delete;
     EngineStateGuard &operator=(const EngineStateGuard &) = delete;
 
 private:
-    struct Records {
-        DisplayState *display;
-        FileAccess *fileAccess;
-        SceneSelection *selection;
-        BuiltInTextures *builtIns;
-        D3DTLVERTEX *effectVertices;
-    };
-    struct Saved {
-        DisplayState display;
-        FileAccess fileAccess;
-        SceneSelection selection;
-        BuiltInTextures builtIns;
-        D3DTLVERTEX effectVertices[8];
-    };
-
-    static Records Live()
-    {
-        return {&TheDisplay, &TheFileAccess, &TheSceneSelection, &TheBuiltInTextures,
-                EffectVertices};
-    }
-    static void Copy(Saved &to, const Records &from)
-    {
-        to.display = *from.display;
-        to.fileAccess = *from.fileAccess;
-        to.selection = *from.selection;
-        to.builtIns = *from.builtIns;
-        std::memcpy(to.effectVertices, from.effectVertices, sizeof to.effectVertices);
-    }
-    static void Copy(const Records &to, const Saved &from)
-    {
-        *to.display = from.display;
-        *to.fileAccess = from.fileAccess;
-        *to.selection = from.selection;
-        *to.builtIns = from.builtIns;
-        std::memcpy(to.effectVertices, from.effectVertices, sizeof from.effectVertices);
-    }
-
-    Saved saved_;
+    DisplayState display_;
+    FileAccess fileAccess_;
+    SceneSelection selection_;
+    BuiltInTextures builtIns_;
+    D3DTLVERTEX effectVertices_[8];
 };

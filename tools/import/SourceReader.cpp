@@ -150,6 +150,17 @@ SourceQuat SampleRotation(const aiQuatKey *keys, unsigned count, double ticks)
     return Slerp(value(k), value(k + 1), s);
 }
 
+// The property's first value as a T, when it holds one.
+template <typename T>
+std::optional<T> FirstValue(const aiMaterialProperty &property)
+{
+    if (property.mDataLength < sizeof(T))
+        return std::nullopt;
+    T value;
+    std::memcpy(&value, property.mData, sizeof value);
+    return value;
+}
+
 // A material property that may be stored as an integer, a float or a
 // one-byte buffer (glTF's doubleSided).
 std::optional<bool> MaterialFlag(const aiMaterial &material, const char *key)
@@ -160,25 +171,16 @@ std::optional<bool> MaterialFlag(const aiMaterial &material, const char *key)
         return std::nullopt;
     switch (property->mType) {
     case aiPTI_Integer:
-        if (property->mDataLength >= 4) {
-            int32_t value;
-            std::memcpy(&value, property->mData, 4);
-            return value != 0;
-        }
+        if (auto value = FirstValue<int32_t>(*property))
+            return *value != 0;
         break;
     case aiPTI_Float:
-        if (property->mDataLength >= 4) {
-            float value;
-            std::memcpy(&value, property->mData, 4);
-            return value != 0;
-        }
+        if (auto value = FirstValue<float>(*property))
+            return *value != 0;
         break;
     case aiPTI_Double:
-        if (property->mDataLength >= 8) {
-            double value;
-            std::memcpy(&value, property->mData, 8);
-            return value != 0;
-        }
+        if (auto value = FirstValue<double>(*property))
+            return *value != 0;
         break;
     default:
         break;

@@ -1,5 +1,7 @@
 #include "tools/import/TextureProjection.h"
 
+#include "scene/TextureMapping.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -7,9 +9,9 @@
 
 namespace {
 
-// The engine's constants (scene/TextureMapping.cpp).
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
+// The engine's constants (scene/TextureMapping.cpp); its own Heading,
+// HeadingPitch and Frac measure the angles, so that a fit reproduces the
+// engine's mapping exactly.
 constexpr float kInverseTwoPi = 0.15915494f;
 constexpr float kInversePi = 0.31830987f;
 
@@ -23,38 +25,6 @@ constexpr double kExactFit = 1e-4;
 float Over(float value, float size)
 {
     return size == 0.0f ? 0.0f : value / size;
-}
-
-float Heading(float x, float z)
-{
-    if (z == 0.0f) {
-        if (x == 0.0f)
-            return 0.0f;
-        return x < 0.0f ? kHalfPi : -kHalfPi;
-    }
-    const float angle = -std::atan(x / z);
-    return z < 0.0f ? angle + kPi : angle;
-}
-
-struct Angles {
-    float heading, pitch;
-};
-
-Angles HeadingPitch(float x, float y, float z)
-{
-    const float heading = Heading(x, z);
-    const float signedRightAngle = y < 0.0f ? -kHalfPi : kHalfPi;
-    if (x == 0.0f && z == 0.0f)
-        return {heading, y == 0.0f ? 0.0f : signedRightAngle};
-    const float r = std::sqrt(x * x + z * z);
-    if (r == 0.0f)
-        return {heading, signedRightAngle};
-    return {heading, std::atan(y / r)};
-}
-
-float Frac(float t)
-{
-    return t - std::trunc(t);
 }
 
 float &Component(Point3 &point, int index)
@@ -380,7 +350,7 @@ ImportVec2 ProjectPoint(const ProjectionFit &fit, const ImportVec3 &point)
     }
     case MapKind::Spherical:
     default: {
-        Angles angles;
+        HeadingAndPitch angles;
         switch (fit.axis) {
         case MapAxis::X:
             angles = HeadingPitch(z, x, -y);
