@@ -118,11 +118,13 @@ int Convert(const Arguments &arguments, bool force)
 // signal ends the wait. A failed conversion is reported and waited out.
 int ConvertOnEveryChange(const Arguments &arguments)
 {
-    int status = Convert(arguments, arguments.force);
+    // The watch comes first, so that a save during the first conversion is
+    // not missed.
     const fs::path source = fs::absolute(arguments.source);
     FolderWatch watch(source.parent_path().string(), fs::path(arguments.output).filename().string());
     if (!watch.Ready())
         return Refuse(source.parent_path().string() + ": cannot watch the folder");
+    int status = Convert(arguments, arguments.force);
     while (watch.WaitForChange())
         status = Convert(arguments, true);
     return status;
