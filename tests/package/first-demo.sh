@@ -26,7 +26,7 @@ mkdir -m 700 "$work/start" "$work/config" "$work/cache" "$work/runtime" "$work/t
         XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" CXXFLAGS="$flags" LDFLAGS="$flags" sh -eux "$work/guide.sh"
 ) >"$work/guide.log" 2>&1 || { cat "$work/guide.log"; fail "a command of the guide"; }
 
-for file in cube.lwo demo.lws tune.mod build/demo demo.vdk; do
+for file in blender/cube.gltf data/cube.lws data/cube.lwo data/glow.jpg data/tune.mod build/demo demo.vdk; do
     [ -e "$work/start/mydemo/$file" ] || fail "the guide made no $file"
 done
 [ -z "$(ls -A "$work/tmp")" ] || fail "the viewer left files in TMPDIR"
