@@ -5,7 +5,8 @@
 # shell block of the guide GUIDE (docs/first-demo.md), in order and as
 # written, headless, in an empty temporary folder with private user folders.
 # HOST_FLAGS go to the compiler and linker of the guide's demo program (the
-# sanitizers of the library it links).
+# sanitizers of the library it links). Exit status 77 (skipped) when the
+# build has no veltra-import.
 set -eu
 cmake=$1 build=$2 guide=$3 flags=${4:-}
 
@@ -14,6 +15,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
+# A build without assimp has no importer, and the guide begins with it.
+[ -x "$work/prefix/bin/veltra-import" ] || { echo "SKIP: veltra-import was not built"; exit 77; }
 
 # The guide's shell blocks: the lines between ```sh and ```.
 awk '/^```sh$/ { inside = 1; next } /^```$/ { inside = 0 } inside' "$guide" >"$work/guide.sh"
