@@ -1,5 +1,5 @@
-// The OBJ to LWOB converter: OBJ and MTL files written here are converted and
-// the result is loaded with the engine's object loader.
+// The OBJ to LWOB converter: OBJ and MTL files written here are read through
+// assimp, converted, and the result is loaded with the engine's object loader.
 #include "scene/ObjectFile.h"
 #include "scene/ObjectLoader.h"
 #include "scene/TextureMapping.h"
@@ -8,7 +8,6 @@
 #include "support/TempDir.h"
 #include "tools/obj2lwob/Converter.h"
 #include "tools/obj2lwob/ShortName.h"
-#include "tools/obj2lwob/TextLines.h"
 #include "tools/obj2lwob/Triangulate.h"
 
 #include <gtest/gtest.h>
@@ -184,7 +183,7 @@ TEST_F(Obj2Lwob, EveryCornerFormGivesTheSameTriangle)
 {
     const std::string header = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
     for (const char *face : {"f 1 2 3", "f 1/1 2/2 3/3", "f 1//1 2//1 3//1", "f 1/1/1 2/2/1 3/3/1", "f -3 -2 -1",
-                             "f -3/-3/-1 -2/-2/-1 -1/-1/-1", "f 1/1/ 2/2/ 3/3/", "f +1 +2 +3"}) {
+                             "f -3/-3/-1 -2/-2/-1 -1/-1/-1", "f 1/1/ 2/2/ 3/3/"}) {
         SCOPED_TRACE(face);
         const LwobObject object = Convert(header + face + "\n").object;
         ASSERT_EQ(object.triangles.size(), 1u);
@@ -267,41 +266,49 @@ TEST(Triangulate, SelfCrossingPolygonStillGivesAllItsTriangles)
     EXPECT_EQ(Triangulate(bowtie).size(), 3u);
 }
 
-TEST_F(Obj2Lwob, MalformedLinesNameTheFileAndLine)
+TEST_F(Obj2Lwob, ConcaveFacesAreCoveredOnceFacingTheirWay)
+{
+    // A square with a notch cut into its top edge, seen from +z: assimp's
+    // own triangulation covers the notch and turns a triangle round.
+    const std::string obj = "v 0 0 0\nv 4 0 0\nv 4 4 0\nv 3 4 0\nv 2 2 0\nv 1 4 0\nv 0 4 0\nf 1 2 3 4 5 6 7\n";
+    ObjectNode node;
+    Load(Convert(obj), node);
+    ASSERT_EQ(node.polygonCount, 5);
+    float area = 0;
+    for (int i = 0; i < node.polygonCount; ++i) {
+        const MeshPolygon &p = node.polygons[i];
+        const Vector3 &a = p.pointA->position, &b = p.pointB->position, &c = p.pointC->position;
+        area += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+        EXPECT_FLOAT_EQ(p.normal.z, -1.0f) << "triangle " << i;
+    }
+    EXPECT_FLOAT_EQ(area, 14.0f);
+}
+
+TEST_F(Obj2Lwob, RefusalsSayWhatIsWrong)
 {
     const std::string three = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     struct Case {
-        std::string obj, mtl, message;
+        std::string obj, message;
     };
     const std::vector<Case> cases = {
-        {"v 1 2\n", "", "model.obj:1: a vertex needs three numbers"},
-        {"v 1 2 x\n", "", "model.obj:1: 'x' is not a number"},
-        {"v 1 2 nan\n", "", "model.obj:1: 'nan' is not a number"},
-        {"vt\n", "", "model.obj:1: a texture coordinate needs"},
-        {"vn 1 0\n", "", "model.obj:1: a normal needs three numbers"},
-        {three + "f 1 2\n", "", "model.obj:4: a face needs at least three corners"},
-        {three + "f 1 2 4\n", "", "model.obj:4: the face refers to vertex 4, but 3 are defined before it"},
-        {three + "f 1 2 -4\n", "", "model.obj:4: the face refers to vertex -4"},
-        {three + "f 0 1 2\n", "", "model.obj:4: vertex index 0 is not valid"},
-        {three + "f 1/1 2/1 3/1\n", "", "model.obj:4: the face refers to texture coordinate 1, but 0 are"},
-        {three + "f 1//2 2 3\n", "", "model.obj:4: the face refers to normal 2"},
-        {three + "f 1/x 2 3\n", "", "model.obj:4: 'x' is not a texture coordinate index"},
-        {three + "f 1/1/1/1 2 3\n", "", "model.obj:4: face corner '1/1/1/1' is not of the form"},
-        {three + "f /1 2 3\n", "", "model.obj:4: face corner '/1' is not of the form"},
-        {"# a comment\n\nusemtl\n", "", "model.obj:3: usemtl needs a material name"},
-        {"s\n", "", "model.obj:1: s needs a smoothing group number or off"},
-        {"v 1 \\\n 2 3\nv 1 2\n", "", "model.obj:3: a vertex needs three numbers"},
-        {"mtllib model.mtl\n", "newmtl A\nKd 1 0.5\n", "model.mtl:2: Kd needs red, green and blue values"},
-        {"mtllib model.mtl\n", "Kd 1 1 1\n", "model.mtl:1: Kd comes before any newmtl"},
-        {"mtllib model.mtl\n", "newmtl A\n\nmap_Kd -s 1 1\n", "model.mtl:3: map_Kd needs an image file name"},
-        {"mtllib model.mtl\n", "newmtl\n", "model.mtl:1: newmtl needs a material name"},
-        {three, "", "the OBJ file holds no faces"},
-        {three + "f 1 1 2\n", "", "the OBJ file holds no faces"},
+        // In assimp's words, after the file's name.
+        {three + "f 1 2 4\n", "model.obj: OBJ: vertex index out of range"},
+        {three + "f 1 2 -4\n", "model.obj: OBJ: vertex index out of range"},
+        {three + "f 0 1 2\n", "model.obj: OBJ: Invalid face index"},
+        {"v 1 2 x\n" + three + "f 1 2 4\n", "model.obj: OBJ: vertex index out of range"},
+        {"", "model.obj: OBJ-file is too small"},
+        // The converter's own.
+        {"v 1 2 nan\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "model.obj: a face has a corner whose position is not a finite"},
+        {"v inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "not a finite number"},
+        {three, "the OBJ file holds no faces; the engine needs at least one triangle"},
+        {three + "l 1 2 3\n", "the OBJ file holds no faces"},
+        {three + "f 1 1 2\n", "the OBJ file holds no faces"},
+        {three + "usemtl " + std::string(79, 'm') + "A\nf 1 2 3\nusemtl " + std::string(79, 'm') + "B\nf 1 3 2\n",
+         "two material names begin with the same 79 characters"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.obj);
-        std::filesystem::remove(work_.file("model.mtl"));
-        EXPECT_THAT(ErrorOf(c.obj, c.mtl), HasSubstr(c.message));
+        EXPECT_THAT(ErrorOf(c.obj), HasSubstr(c.message));
     }
 }
 
@@ -342,15 +349,39 @@ TEST_F(Obj2Lwob, NamesThatBeginOtherNamesKeepTheirOwnDescriptions)
     EXPECT_EQ(FindSurface(node, "Me")->indexCount, 3);
 }
 
-TEST_F(Obj2Lwob, SmoothingGroupsMakeSmoothSurfaces)
+TEST_F(Obj2Lwob, FacesWhoseCornersHaveTheirOwnNormalsMakeSmoothSurfaces)
 {
-    const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Flat\ns off\nf 1 2 3\nusemtl Round\ns 1\nf 1 3 2\n"
-                            "usemtl Zero\ns 0\nf 2 1 3\n";
+    // Exporters give every corner of a flat-shaded face its one normal, and
+    // the corners of a smooth-shaded face normals of their own. assimp does
+    // not read smoothing groups ("s"): a face without normals is flat.
+    const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvn 0 0.6 0.8\n"
+                            "usemtl Flat\ns off\nf 1//1 2//1 3//1\n"
+                            "usemtl Round\ns 1\nf 1//1 3//2 2//1\nf 1//1 2//1 3//1\n"
+                            "usemtl Bare\ns 1\nf 2 1 3\n";
     ObjectNode node;
     Load(Convert(obj), node);
     EXPECT_EQ(FindSurface(node, "Flat")->smooth, 0);
     EXPECT_EQ(FindSurface(node, "Round")->smooth, 1);
-    EXPECT_EQ(FindSurface(node, "Zero")->smooth, 0);
+    EXPECT_EQ(FindSurface(node, "Bare")->smooth, 0);
+}
+
+TEST_F(Obj2Lwob, SurfacesComeInOrderOfFirstUseNotOfTheMaterialFile)
+{
+    const std::string obj = "mtllib model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\no Part\n"
+                            "usemtl Brass\nf 1 2 3\nusemtl Zinc\nf 2 4 3\nusemtl Brass\nf 1 3 2\n"
+                            "o Other\nusemtl Zinc\nf 1 2 4\nusemtl Tin\nf 4 2 1\n";
+    const std::string mtl = "newmtl Tin\nKd 0 0 1\nnewmtl Zinc\nKd 0 1 0\nnewmtl Brass\nKd 1 0 0\n";
+    const LwobObject object = Convert(obj, mtl).object;
+    ASSERT_EQ(object.surfaces.size(), 3u);
+    EXPECT_EQ(object.surfaces[0].name, "Brass");
+    EXPECT_EQ(object.surfaces[1].name, "Zinc");
+    EXPECT_EQ(object.surfaces[2].name, "Tin");
+    EXPECT_EQ(object.surfaces[0].color[0], 255);
+    EXPECT_EQ(object.surfaces[1].color[1], 255);
+    std::vector<int> trianglesPerSurface(3);
+    for (const LwobTriangle &t : object.triangles)
+        ++trianglesPerSurface.at(t.surface - 1);
+    EXPECT_EQ(trianglesPerSurface, (std::vector<int>{2, 2, 1}));
 }
 
 TEST_F(Obj2Lwob, MapKindAndAxisComeFromTheOptions)
@@ -392,20 +423,23 @@ TEST_F(Obj2Lwob, MapKindAndAxisComeFromTheOptions)
 
 TEST_F(Obj2Lwob, WarningsForWhatTheEngineWillNotFind)
 {
-    const std::string obj = "mtllib missing.mtl model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n"
+    // assimp reads the whole mtllib line as one name and, not finding it,
+    // the material file named after the OBJ file.
+    const std::string obj = "mtllib missing.mtl\no Thing\nv 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n"
                             "usemtl Lost\nf 1 2 3\nusemtl Photo\nf 1 3 2\nf 1 1 1\n";
     const std::string mtl = "newmtl Photo\nmap_Kd textures/Holiday Photo.png\n";
     const std::vector<std::string> warnings = Convert(obj, mtl).warnings;
     const std::vector<std::string> expected = {
-        "model.obj:1: material file 'missing.mtl' not found",
-        "model.obj:5: 'l' statements are skipped",
+        "material file 'missing.mtl' not found",
+        "material file 'model.mtl', named after the OBJ file, read instead",
+        "material 'Lost' is in no material file; its surface is grey",
+        "2 point(s) and line(s) skipped",
         "1 face(s) with fewer than three different corners skipped",
-        "material 'Lost' is in no material file",
         "image 'Holiday Photo.png' has no 8.3 name, which the engine needs to find it: rename it, for example to "
         "'HolidayP.png'",
         "image 'Holiday Photo.png' does not look like a JPEG file",
     };
-    ASSERT_EQ(warnings.size(), expected.size());
+    ASSERT_EQ(warnings.size(), expected.size()) << testing::PrintToString(warnings);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_THAT(warnings[i], HasSubstr(expected[i]));
 }
@@ -455,17 +489,20 @@ TEST_F(Obj2LwobProgram, HelpSaysThatLwobCarriesNoTextureCoordinates)
 
 TEST_F(Obj2LwobProgram, ConvertsIntoAFileTheEngineLoads)
 {
-    Write("cube.mtl", kCubeMtl);
-    Write("cube.obj", kCubeObj);
-    const ProgramRun run = Run({"--map", "spherical", "cube.obj"});
+    // The material file is found beside the OBJ file, wherever the program runs.
+    std::filesystem::create_directory(work_.file("models"));
+    Write("models/cube.mtl", kCubeMtl);
+    Write("models/cube.obj", kCubeObj);
+    const ProgramRun run = Run({"--map", "spherical", "models/cube.obj"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "cube.lwo: 16 points, 12 triangles, 2 surfaces\n");
+    EXPECT_EQ(run.out, "models/cube.lwo: 16 points, 12 triangles, 2 surfaces\n");
     EXPECT_EQ(run.err, "");
 
     ObjectNode node;
-    SceneData data(DataAccess::PlainFiles, {{"cube.lwo", ReadFile(work_.file("cube.lwo"))}});
+    SceneData data(DataAccess::PlainFiles, {{"cube.lwo", ReadFile(work_.file("models/cube.lwo"))}});
     ASSERT_EQ(LoadObjectFile(node, "cube.lwo"), kObjectLoaded);
     EXPECT_EQ(FindSurface(node, "Wood")->map.kind, kSphericalMap);
+    EXPECT_FLOAT_EQ(FindSurface(node, "Red")->color[0], 1.0f);
 }
 
 TEST_F(Obj2LwobProgram, RefusalsExitWithStatusOneAndWriteNothing)
@@ -474,6 +511,7 @@ TEST_F(Obj2LwobProgram, RefusalsExitWithStatusOneAndWriteNothing)
     Write("cube.obj", kCubeObj);
     Write("bad.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 7\n");
     Write("spaceship.obj", kCubeObj);
+    Write("cube.dae", kCubeObj);
     struct Case {
         std::vector<std::string> arguments;
         const char *message;
@@ -484,8 +522,9 @@ TEST_F(Obj2LwobProgram, RefusalsExitWithStatusOneAndWriteNothing)
          "'big spaceship.lwo' is not an 8.3 name, which the engine needs to load an object; try 'bigspace.lwo'",
          "big spaceship.lwo"},
         {{"spaceship.obj"}, "try 'spaceshi.lwo'", "spaceship.lwo"},
-        {{"bad.obj", "bad.lwo"}, "bad.obj:4: the face refers to vertex 7", "bad.lwo"},
+        {{"bad.obj", "bad.lwo"}, "bad.obj: OBJ: vertex index out of range", "bad.lwo"},
         {{"none.obj", "none.lwo"}, "none.obj: cannot open the file", "none.lwo"},
+        {{"cube.dae", "cube.lwo"}, "cube.dae: not a Wavefront OBJ file", "cube.lwo"},
     };
     for (const Case &c : cases) {
         const ProgramRun run = Run(c.arguments);

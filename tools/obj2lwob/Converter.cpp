@@ -1,8 +1,7 @@
 #include "tools/obj2lwob/Converter.h"
 
-#include "tools/obj2lwob/ObjReader.h"
+#include "tools/obj2lwob/ObjSource.h"
 #include "tools/obj2lwob/ShortName.h"
-#include "tools/obj2lwob/TextLines.h"
 #include "tools/obj2lwob/Triangulate.h"
 
 #include <algorithm>
@@ -13,11 +12,12 @@ namespace {
 
 // The faces of one material: one surface of the object.
 struct SurfaceFaces {
-    std::string material; // as "usemtl" names it; "Default" for faces before any
-    std::vector<ObjFace> faces;
+    int32_t material; // index into ObjModel::materials
+    std::string name; // the material's
+    std::vector<ObjFace> faces = {};
     size_t triangleCount = 0;
-    std::vector<int32_t> positions = {};      // the surface's points, by OBJ position index
-    std::map<int32_t, uint16_t> pointIndices = {}; // OBJ position index -> point index
+    std::vector<int32_t> positions = {};           // the surface's points, by position index
+    std::map<int32_t, uint16_t> pointIndices = {}; // position index -> point index
 };
 
 // Repeated corners next to each other add nothing; a face needs three
@@ -40,11 +40,10 @@ std::vector<SurfaceFaces> GroupFaces(ObjModel &model, std::vector<std::string> &
             ++dropped;
             continue;
         }
-        const std::string name = face.material < 0 ? "Default" : model.materialNames[face.material];
         auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const SurfaceFaces &g) { return g.material == name; });
+                                  [&](const SurfaceFaces &g) { return g.material == face.material; });
         if (group == groups.end())
-            group = groups.insert(groups.end(), SurfaceFaces{name, {}});
+            group = groups.insert(groups.end(), SurfaceFaces{face.material, model.materials[face.material].name});
         group->triangleCount += face.corners.size() - 2;
         group->faces.push_back(std::move(face));
     }
@@ -59,7 +58,7 @@ void CheckTriangleCounts(const std::vector<SurfaceFaces> &groups)
         throw ConversionError("the OBJ file holds no faces; the engine needs at least one triangle");
     for (const SurfaceFaces &group : groups)
         if (group.triangleCount > kMaxTrianglesPerSurface)
-            throw ConversionError("material '" + group.material + "' makes " + std::to_string(group.triangleCount) +
+            throw ConversionError("material '" + group.name + "' makes " + std::to_string(group.triangleCount) +
                                   " triangles; the engine takes at most " + std::to_string(kMaxTrianglesPerSurface) +
                                   " on one surface: give its faces several materials or split the model");
 }
@@ -90,9 +89,9 @@ std::vector<std::string> SurfaceNames(const std::vector<SurfaceFaces> &groups, s
 {
     std::vector<std::string> names;
     for (const SurfaceFaces &group : groups) {
-        std::string name = group.material.substr(0, kMaxSurfaceNameCharacters);
-        if (name.size() < group.material.size())
-            warnings.push_back("material name '" + group.material + "' cut to " +
+        std::string name = group.name.substr(0, kMaxSurfaceNameCharacters);
+        if (name.size() < group.name.size())
+            warnings.push_back("material name '" + group.name + "' cut to " +
                                std::to_string(kMaxSurfaceNameCharacters) + " characters");
         if (std::find(names.begin(), names.end(), name) != names.end())
             throw ConversionError("two material names begin with the same " + std::to_string(kMaxSurfaceNameCharacters) +
@@ -150,6 +149,12 @@ bool EndsWith(const std::string &name, const char *ending)
     return name.size() >= length && strcasecmp(name.c_str() + name.size() - length, ending) == 0;
 }
 
+// The file name at the end of an image path, which may be a Windows one.
+std::string FileNameOf(const std::string &path)
+{
+    return path.substr(path.find_last_of("/\\") + 1);
+}
+
 void CheckImageName(const std::string &image, std::vector<std::string> &warnings)
 {
     if (!IsShortFileName(image))
@@ -182,21 +187,13 @@ ImageMap MapOf(const LwobObject &object, const SurfaceFaces &group, const Conver
 LwobSurface SurfaceOf(const ObjModel &model, const LwobObject &object, const SurfaceFaces &group,
                       const std::string &name, const ConvertOptions &options, std::vector<std::string> &warnings)
 {
+    const Material &material = model.materials[group.material];
     LwobSurface surface;
     surface.name = name;
     surface.smooth = std::any_of(group.faces.begin(), group.faces.end(), [](const ObjFace &f) { return f.smooth; });
-    const bool named = std::find(model.materialNames.begin(), model.materialNames.end(), group.material) !=
-                       model.materialNames.end();
-    if (!named)
-        return surface;
-    const auto material = model.materials.find(group.material);
-    if (material == model.materials.end()) {
-        warnings.push_back("material '" + group.material + "' is in no material file; its surface is grey");
-        return surface;
-    }
-    std::copy(std::begin(material->second.color), std::end(material->second.color), surface.color);
-    if (!material->second.image.empty()) {
-        const std::string image = BaseName(material->second.image);
+    std::copy(std::begin(material.color), std::end(material.color), surface.color);
+    if (!material.image.empty()) {
+        const std::string image = FileNameOf(material.image);
         CheckImageName(image, warnings);
         surface.map = MapOf(object, group, options, image);
     }
@@ -207,7 +204,7 @@ LwobSurface SurfaceOf(const ObjModel &model, const LwobObject &object, const Sur
 
 Conversion ConvertObj(const std::string &objPath, const ConvertOptions &options)
 {
-    ObjModel model = ReadObjFile(objPath);
+    ObjModel model = ReadObjSource(objPath);
     Conversion conversion;
     conversion.warnings = model.warnings;
     std::vector<SurfaceFaces> groups = GroupFaces(model, conversion.warnings);

@@ -24,13 +24,13 @@ struct Conversion {
     std::vector<std::string> warnings;
 };
 
-// Reads the OBJ file and builds the object: OBJ's right-handed coordinates
-// become LightWave's left-handed ones (z negated, polygons turned round so
-// that they face the same way), every face is split into triangles, every
-// material used becomes a surface with its colour and its "map_Kd" image as
-// a colour texture projected as the options say. Each surface has points of
-// its own, so neither smoothing nor texture coordinates cross from one
-// surface to the next, as in LightWave. Throws ConversionError with the
-// reason when the OBJ is malformed or the object would exceed the engine's
-// limits.
+// Reads the OBJ file through assimp (ObjSource.h) and builds the object:
+// OBJ's right-handed coordinates become LightWave's left-handed ones (z
+// negated, polygons turned round so that they face the same way), every
+// face is split into triangles, every material used becomes a surface with
+// its colour and its "map_Kd" image as a colour texture projected as the
+// options say. Each surface has points of its own, so neither smoothing nor
+// texture coordinates cross from one surface to the next, as in LightWave.
+// Throws ConversionError with the reason when the file cannot be read or
+// the object would exceed the engine's limits.
 Conversion ConvertObj(const std::string &objPath, const ConvertOptions &options);

@@ -2,7 +2,6 @@
 // the engine loads.
 #include "tools/obj2lwob/Converter.h"
 #include "tools/obj2lwob/ShortName.h"
-#include "tools/obj2lwob/TextLines.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -17,23 +16,26 @@ constexpr const char *kProgram = "veltra-obj2lwob";
 constexpr const char *kUsage =
     "usage: veltra-obj2lwob [--map planar|cylindrical|spherical] [--axis x|y|z] INPUT.obj [OUTPUT.lwo]\n"
     "\n"
-    "Converts a Wavefront OBJ file and its MTL files into a LightWave object\n"
-    "(LWOB) for VeltraDX7. OUTPUT defaults to INPUT with the extension .lwo and\n"
-    "must be an 8.3 name, the only kind the engine loads.\n"
+    "Converts a Wavefront OBJ file and its MTL files, read by assimp as\n"
+    "veltra-import reads them, into a LightWave object (LWOB) for VeltraDX7.\n"
+    "OUTPUT defaults to INPUT with the extension .lwo and must be an 8.3 name,\n"
+    "the only kind the engine loads.\n"
     "\n"
     "  - Faces of any size are split into triangles; OBJ's right-handed\n"
     "    coordinates become LightWave's left-handed ones (z changes sign).\n"
-    "  - Every material used becomes a surface with its Kd colour; faces in a\n"
-    "    smoothing group (s 1) make the surface smooth.\n"
+    "  - Every material used becomes a surface with its Kd colour; faces\n"
+    "    whose corners have different normals (smooth-shaded) make the\n"
+    "    surface smooth.\n"
     "  - LWOB objects carry no texture coordinates: the OBJ's vt values are\n"
     "    not used. A material's map_Kd image is projected onto its surface\n"
     "    instead, by the map --map chooses (planar by default), along the\n"
     "    axis --axis chooses (z for planar maps, y for the others), over the\n"
     "    surface's bounding box. The engine loads JPEG images with 8.3 names.\n"
     "\n"
-    "Refused, with exit status 1 and no file written: a malformed OBJ or MTL\n"
-    "line, more than 16384 points (one per vertex and surface), more than\n"
-    "10922 triangles on one surface, an output name that is not 8.3.\n";
+    "Refused, with exit status 1 and no file written: an input not named .obj,\n"
+    "a file assimp cannot read (its message is shown), a file without faces,\n"
+    "more than 16384 points (one per vertex and surface), more than 10922\n"
+    "triangles on one surface, an output name that is not 8.3.\n";
 
 struct Arguments {
     ConvertOptions options;
@@ -112,7 +114,7 @@ bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes)
 
 int Convert(const Arguments &arguments)
 {
-    const std::string name = BaseName(arguments.output);
+    const std::string name = std::filesystem::path(arguments.output).filename().string();
     if (!IsShortFileName(name)) {
         const std::filesystem::path suggestion =
             std::filesystem::path(arguments.output).replace_filename(SuggestShortFileName(name, "lwo"));
