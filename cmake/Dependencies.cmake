@@ -3,8 +3,15 @@
 find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
+# The OpenGL layer is built for OpenGL 3.3 core (libGL) or, with VELTRA_GLES,
+# for OpenGL ES 3.0 (libGLESv2).
+if(VELTRA_GLES)
+  set(VELTRA_GL_PACKAGE glesv2)
+else()
+  set(VELTRA_GL_PACKAGE gl)
+endif()
 pkg_check_modules(VELTRA_PKGS REQUIRED IMPORTED_TARGET
-  sdl2 egl gl libturbojpeg libopenmpt libmpg123 freetype2 fontconfig libpng)
+  sdl2 egl ${VELTRA_GL_PACKAGE} libturbojpeg libopenmpt libmpg123 freetype2 fontconfig libpng)
 
 # Debian's Dear ImGui ships a static library with the SDL2 and OpenGL3 back ends;
 # it is built against Debian's stb (font packing and rasterising), linked here.

@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache git
   # engine dependencies
-  zlib1g-dev libsdl2-dev libegl-dev libgl-dev libegl1-mesa-dev libgl1-mesa-dri
+  zlib1g-dev libsdl2-dev libegl-dev libgl-dev libgles-dev libegl1-mesa-dev libgl1-mesa-dri
   libturbojpeg0-dev libopenmpt-dev libmpg123-dev libfreetype-dev libfontconfig-dev
   # the scene importer (veltra-import): assimp reads the formats, tinygltf keeps glTF's interpolation
   libassimp-dev libtinygltf-dev nlohmann-json3-dev

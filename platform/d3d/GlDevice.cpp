@@ -330,7 +330,11 @@ HRESULT GlDevice::Clear(DWORD rectCount, D3DRECT *rects, DWORD flags, D3DCOLOR c
     glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
                  static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
                  static_cast<float>(color >> 24) / 255.0f);
+#ifdef VELTRA_GLES
+    glClearDepthf(z);
+#else
     glClearDepth(z);
+#endif
     glClearStencil(static_cast<GLint>(stencil));
 
     // The viewport, or each rectangle inside it.

@@ -72,6 +72,14 @@ private:
     void SendLighting(GlProgram &program) const;
     void PackLights();
     void ApplySampler(int stage);
+#ifdef VELTRA_GLES
+    // Flat shading, which ES can only draw through flat-ordered lists (FlatOrder.h).
+    bool DrawsFlatOrdered() const;
+    // Writes the flat-ordered list of the primitives (vertex k is base +
+    // indices[k], or base + k) into the index stream, which the bound vertex
+    // array must hold as its index buffer, and draws it.
+    HRESULT DrawFlatOrdered(D3DPRIMITIVETYPE type, const WORD *indices, DWORD count, uint32_t base);
+#endif
 
     GlDirectDraw *owner_;
     GlDisplay *display_;

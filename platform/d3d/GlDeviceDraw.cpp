@@ -2,6 +2,7 @@
 #include "platform/d3d/GlDevice.h"
 
 #include "platform/d3d/DriverObject.h"
+#include "platform/d3d/FlatOrder.h"
 #include "platform/d3d/GlDisplay.h"
 #include "platform/d3d/GlSurface.h"
 #include "platform/d3d/GlVertexBuffer.h"
@@ -39,6 +40,22 @@ bool PrimitiveMode(D3DPRIMITIVETYPE type, GLenum *mode)
     return false;
 }
 
+#ifdef VELTRA_GLES
+// The mode of a flat-ordered list of primitives drawn in mode.
+GLenum FlatListMode(GLenum mode)
+{
+    switch (mode) {
+    case GL_POINTS:
+        return GL_POINTS;
+    case GL_LINES:
+    case GL_LINE_STRIP:
+        return GL_LINES;
+    default:
+        return GL_TRIANGLES;
+    }
+}
+#endif
+
 GLenum BlendFactor(DWORD blend)
 {
     static const GLenum factors[] = {GL_ZERO,      GL_ONE,       GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
@@ -63,7 +80,13 @@ GLint AddressMode(DWORD address)
     case D3DTADDRESS_CLAMP:
         return GL_CLAMP_TO_EDGE;
     case D3DTADDRESS_BORDER:
+#ifdef VELTRA_GLES
+        // OpenGL ES 3.0 has no border colour: the closest is the edge texel,
+        // where desktop OpenGL gives transparent black beyond the edge.
+        return GL_CLAMP_TO_EDGE;
+#else
         return GL_CLAMP_TO_BORDER;
+#endif
     default:
         return GL_REPEAT;
     }
@@ -409,8 +432,14 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void *vertices
     std::memcpy(to, vertices, static_cast<size_t>(bytes));
     stream.Unmap();
     display_->state().BindVertexArray(display_->StreamVertexArray(fvf, layout));
-    glDrawArrays(mode, static_cast<GLint>(offset / static_cast<GLintptr>(layout.stride)),
-                 static_cast<GLsizei>(vertexCount));
+    GLint first = static_cast<GLint>(offset / static_cast<GLintptr>(layout.stride));
+#ifdef VELTRA_GLES
+    if (DrawsFlatOrdered()) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, display_->indexStream().name());
+        return DrawFlatOrdered(type, nullptr, vertexCount, static_cast<uint32_t>(first));
+    }
+#endif
+    glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
     return D3D_OK;
 }
 
@@ -436,7 +465,18 @@ HRESULT GlDevice::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexB
 
     display_->Use();
     PrepareDraw(vertexBuffer->layout());
-    display_->state().BindVertexArray(vertexBuffer->PrepareToDraw());
+    display_->state().BindVertexArray(vertexBuffer->PrepareToDraw(startVertex));
+#ifdef VELTRA_GLES
+    if (DrawsFlatOrdered()) {
+        WORD lowest = 0;
+        WORD highest = 0;
+        IndexRange(indices, indexCount, &lowest, &highest);
+        if (highest >= vertexCount)
+            return DDERR_INVALIDPARAMS;
+        vertexBuffer->BindIndices(stream.name());
+        return DrawFlatOrdered(type, indices, indexCount, 0);
+    }
+#endif
     WORD lowest = 0;
     WORD highest = 0;
     GLintptr offset = 0;
@@ -458,7 +498,33 @@ HRESULT GlDevice::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexB
     if (highest >= vertexCount)
         return DDERR_INVALIDPARAMS;
     // The range the indices use: only those vertices are transformed.
-    glDrawRangeElementsBaseVertex(mode, lowest, highest, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
-                                  reinterpret_cast<const void *>(offset), static_cast<GLint>(startVertex));
+    glDrawRangeElements(mode, lowest, highest, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
+                        reinterpret_cast<const void *>(offset));
     return D3D_OK;
 }
+
+#ifdef VELTRA_GLES
+bool GlDevice::DrawsFlatOrdered() const
+{
+    return renderStates_[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
+}
+
+HRESULT GlDevice::DrawFlatOrdered(D3DPRIMITIVETYPE type, const WORD *indices, DWORD count, uint32_t base)
+{
+    DWORD listCount = FlatOrderCount(type, count);
+    if (listCount == 0)
+        return D3D_OK;
+    GlStreamBuffer &stream = display_->indexStream();
+    GLintptr offset = 0;
+    void *to = stream.Map(static_cast<GLsizeiptr>(listCount) * sizeof(uint32_t), sizeof(uint32_t), &offset);
+    if (to == nullptr)
+        return DDERR_INVALIDPARAMS;
+    FlatOrderIndices(type, indices, count, base, static_cast<uint32_t *>(to));
+    stream.Unmap();
+    GLenum mode = 0;
+    PrimitiveMode(type, &mode);
+    glDrawElements(FlatListMode(mode), static_cast<GLsizei>(listCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void *>(offset));
+    return D3D_OK;
+}
+#endif

@@ -78,6 +78,10 @@ GlDisplay::~GlDisplay()
     vertexStream_.Destroy();
     indexStream_.Destroy();
     state_.DeleteTexture(whiteTexture_);
+#ifdef VELTRA_GLES
+    if (readFramebuffer_ != 0)
+        state_.DeleteFramebuffer(readFramebuffer_);
+#endif
     DestroyContext();
 }
 
@@ -86,17 +90,24 @@ bool GlDisplay::CreateContext()
     if (!PlatformIsHeadless()) {
         if (CreateSdlContext())
             return true;
-        std::fprintf(stderr, "OpenGL 3.3 is not available through the window system; "
-                             "rendering off screen, frames are not shown\n");
+        std::fprintf(stderr, "%s is not available through the window system; "
+                             "rendering off screen, frames are not shown\n", kGlApiName);
     }
     return CreateEglContext();
 }
 
 bool GlDisplay::CreateSdlContext()
 {
+#ifdef VELTRA_GLES
+    // OpenGL ES 3.0; SDL on the web makes it a WebGL 2 context.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     helperWindow_ = SDL_CreateWindow("VeltraDX7", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                      1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (helperWindow_ == nullptr)
@@ -120,12 +131,18 @@ bool GlDisplay::CreateEglContext()
     EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
         return false;
+#ifdef VELTRA_GLES
+    const EGLenum api = EGL_OPENGL_ES_API;
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+#else
+    const EGLenum api = EGL_OPENGL_API;
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
                                  EGL_CONTEXT_MINOR_VERSION, 3,
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                  EGL_NONE};
+#endif
     EGLContext context = EGL_NO_CONTEXT;
-    if (eglBindAPI(EGL_OPENGL_API))
+    if (eglBindAPI(api))
         context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT)
         return false;
@@ -185,8 +202,11 @@ void GlDisplay::InitialiseGl()
 {
     ReadLimits();
     state_.Invalidate();
-    // Flat shading takes the first vertex of each triangle.
+#ifndef VELTRA_GLES
+    // Flat shading takes the first vertex of each triangle. OpenGL ES always
+    // takes the last: the device reorders flat primitives there (FlatOrder.h).
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+#endif
     // What a vertex without the member reads (see SetVertexAttributes).
     glVertexAttrib3f(1, 0.0f, 0.0f, 0.0f);
     glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -194,14 +214,14 @@ void GlDisplay::InitialiseGl()
     glVertexAttrib2f(4, 0.0f, 0.0f);
     glVertexAttrib2f(5, 0.0f, 0.0f);
 
-    const uint32_t white = 0xFFFFFFFFu;
+    const uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     glGenTextures(1, &whiteTexture_);
     state_.BindTextureForUpload(whiteTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 
-    vertexStream_.Create(kVertexStreamBytes);
-    indexStream_.Create(kIndexStreamBytes);
+    vertexStream_.Create(kVertexStreamBytes, StreamContents::Vertices);
+    indexStream_.Create(kIndexStreamBytes, StreamContents::Indices);
     indexCache_ = std::make_unique<GlIndexCache>();
     captureFolder_ = CaptureFolderFromEnvironment();
 }
@@ -214,10 +234,34 @@ GLuint GlDisplay::StreamVertexArray(DWORD fvf, const VertexLayout &layout)
     GLuint vertexArray = 0;
     glGenVertexArrays(1, &vertexArray);
     state_.BindVertexArray(vertexArray);
-    SetVertexAttributes(vertexStream_.name(), layout);
+    SetVertexAttributes(vertexStream_.name(), layout, 0);
     streamArrays_.push_back({fvf, vertexArray});
     return vertexArray;
 }
+
+#ifdef VELTRA_GLES
+uint8_t *GlDisplay::PixelScratch(size_t bytes)
+{
+    if (pixelScratch_.size() < bytes)
+        pixelScratch_.resize(bytes);
+    return pixelScratch_.data();
+}
+
+void GlDisplay::ReadTextureRgba(GLuint texture, GLint level, GLsizei width, GLsizei height, void *rows,
+                                GLint rowPixels)
+{
+    if (readFramebuffer_ == 0)
+        glGenFramebuffers(1, &readFramebuffer_);
+    state_.BindFramebuffer(readFramebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowPixels);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    // Detached, so that deleting the texture frees it.
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+#endif
 
 GlText &GlDisplay::text()
 {
@@ -274,10 +318,10 @@ void GlDisplay::LoseSurfaces()
         surface->MarkLost();
 }
 
-void SetVertexAttributes(GLuint buffer, const VertexLayout &layout)
+void SetVertexAttributes(GLuint buffer, const VertexLayout &layout, GLintptr start)
 {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    auto attribute = [&layout](GLuint location, int offset, GLint size, GLenum type, bool normalized) {
+    auto attribute = [&layout, start](GLuint location, int offset, GLint size, GLenum type, bool normalized) {
         if (offset < 0) {
             glDisableVertexAttribArray(location);
             return;
@@ -285,13 +329,14 @@ void SetVertexAttributes(GLuint buffer, const VertexLayout &layout)
         glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, size, type, normalized ? GL_TRUE : GL_FALSE,
                               static_cast<GLsizei>(layout.stride),
-                              reinterpret_cast<const void *>(static_cast<uintptr_t>(offset)));
+                              reinterpret_cast<const void *>(static_cast<uintptr_t>(start + offset)));
     };
     attribute(0, 0, layout.pretransformed ? 4 : 3, GL_FLOAT, false);
     attribute(1, layout.normalOffset, 3, GL_FLOAT, false);
-    // D3DCOLOR is 0xAARRGGBB: the bytes B, G, R, A in memory.
-    attribute(2, layout.diffuseOffset, GL_BGRA, GL_UNSIGNED_BYTE, true);
-    attribute(3, layout.specularOffset, GL_BGRA, GL_UNSIGNED_BYTE, true);
+    // D3DCOLOR is 0xAARRGGBB: the bytes B, G, R, A in memory, which the
+    // vertex shader puts in order (OpenGL ES has no GL_BGRA size).
+    attribute(2, layout.diffuseOffset, 4, GL_UNSIGNED_BYTE, true);
+    attribute(3, layout.specularOffset, 4, GL_UNSIGNED_BYTE, true);
     attribute(4, layout.texCoordOffset[0], 2, GL_FLOAT, false);
     int second = layout.texCoordOffset[1] >= 0 ? layout.texCoordOffset[1] : layout.texCoordOffset[0];
     attribute(5, second, 2, GL_FLOAT, false);

@@ -56,6 +56,15 @@ public:
     const GlLimits &limits() const { return limits_; }
     GLuint whiteTexture() const { return whiteTexture_; }
 
+#ifdef VELTRA_GLES
+    // Memory of at least bytes for pixels on their way between a surface's
+    // layout and an ES one; kept for the next conversion.
+    uint8_t *PixelScratch(size_t bytes);
+    // Reads width x height pixels of level of texture as RGBA bytes into
+    // rows rowPixels pixels long: ES reads textures through a framebuffer.
+    void ReadTextureRgba(GLuint texture, GLint level, GLsizei width, GLsizei height, void *rows, GLint rowPixels);
+#endif
+
     // A vertex array that reads the vertex stream with the layout of fvf.
     GLuint StreamVertexArray(DWORD fvf, const VertexLayout &layout);
     GlText &text();
@@ -116,6 +125,10 @@ private:
     };
     std::vector<StreamArray> streamArrays_;
     std::unique_ptr<GlText> text_;
+#ifdef VELTRA_GLES
+    std::vector<uint8_t> pixelScratch_;
+    GLuint readFramebuffer_ = 0;
+#endif
 
     HWND window_ = nullptr;
     DWORD cooperativeFlags_ = DDSCL_NORMAL;
@@ -136,5 +149,6 @@ std::string CaptureFolderFromEnvironment();
 // Sets the attribute arrays of the bound vertex array for layout, reading
 // buffer; a member the layout lacks keeps the constant value every vertex
 // array shares (no normal, opaque white diffuse, black specular, (0, 0)).
-// A second coordinate set that the layout lacks reads the first one.
-void SetVertexAttributes(GLuint buffer, const VertexLayout &layout);
+// A second coordinate set that the layout lacks reads the first one. Vertex
+// 0 is the one start bytes into buffer.
+void SetVertexAttributes(GLuint buffer, const VertexLayout &layout, GLintptr start);

@@ -4,13 +4,15 @@
 
 #include "platform/d3d/D3D7.h"
 #include "platform/d3d/GlApi.h"
+#include "platform/d3d/PixelConversion.h"
 
 struct ColorFormat {
     DDPIXELFORMAT pixelFormat;
+    PixelLayout layout;
     GLenum internalFormat; // storage inside OpenGL
-    GLenum format;         // client-memory layout for uploads and read-backs,
-    GLenum type;           // giving exactly the DirectDraw bytes
-    DWORD bytesPerPixel;
+    GLenum format;         // client-memory layout of uploads and read-backs: exactly the
+    GLenum type;           // DirectDraw bytes on desktop OpenGL, the ES upload layout on ES
+    DWORD bytesPerPixel;   // in DirectDraw memory
 };
 
 struct DepthFormat {

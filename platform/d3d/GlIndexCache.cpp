@@ -1,5 +1,7 @@
 #include "platform/d3d/GlIndexCache.h"
 
+#include "platform/d3d/GlStreamBuffer.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -111,6 +113,7 @@ const GlIndexCache::List *GlIndexCache::Add(Slot &slot, const WORD *indices, DWO
     copies_.resize(copies_.size() + count);
     if (spareBuffers_.empty()) {
         glGenBuffers(1, &slot.list.buffer);
+        ClaimForIndices(slot.list.buffer);
     } else {
         slot.list.buffer = spareBuffers_.back();
         spareBuffers_.pop_back();

@@ -37,7 +37,7 @@ void GlDisplay::Present(GlSurface *backBuffer, DWORD flags)
     int width = static_cast<int>(backBuffer->width());
     int height = static_cast<int>(backBuffer->height());
     frameRows_.resize(static_cast<size_t>(width) * height * 4);
-    backBuffer->ReadPixels(frameRows_.data(), static_cast<DWORD>(width) * 4, GL_RGBA, GL_UNSIGNED_BYTE);
+    backBuffer->ReadRgba(frameRows_.data(), static_cast<DWORD>(width) * 4);
     Capture(width, height);
     if (RecordingRequested())
         RecordFrame(frameRows_.data(), width, height);

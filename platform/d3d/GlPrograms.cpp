@@ -115,8 +115,7 @@ bool ReadsTexture(const TextureStageOps &stage)
            stage.colorOp == D3DTOP_BLENDTEXTUREALPHA || stage.alphaOp == D3DTOP_BLENDTEXTUREALPHA;
 }
 
-const char kCommon[] = R"(#version 330 core
-uniform mat4 transforms[3];
+const char kCommon[] = R"(uniform mat4 transforms[3];
 #define worldViewProjection transforms[0]
 #define world transforms[1]
 #define normalMatrix transforms[2]
@@ -219,6 +218,8 @@ layout(location = 5) in vec2 a_texCoord1;
 )";
     source += flat + "out vec4 v_diffuse;\n" + flat + "out vec4 v_specular;\n";
     source += "out vec2 v_texCoord0;\nout vec2 v_texCoord1;\n\nvoid main()\n{\n";
+    // Colours arrive as the bytes of a D3DCOLOR in memory: blue, green, red, alpha.
+    source += "    vec4 diffuse = a_diffuse.bgra;\n    vec4 specular = a_specular.bgra;\n";
     // Chosen here rather than by a uniform: a mesh with one coordinate set
     // then never reads the second, which OpenGL would otherwise supply from
     // its current value on every draw.
@@ -232,8 +233,8 @@ layout(location = 5) in vec2 a_texCoord1;
     vec2 ndc = (a_position.xy + 0.5 - viewport.xy) / viewport.zw * 2.0 - 1.0;
     float z = (a_position.z - depthRange.x) * depthRange.z * 2.0 - 1.0;
     gl_Position = vec4(ndc * w, z * w, w);
-    v_diffuse = clamp(a_diffuse, 0.0, 1.0);
-    v_specular = clamp(a_specular, 0.0, 1.0);
+    v_diffuse = clamp(diffuse, 0.0, 1.0);
+    v_specular = clamp(specular, 0.0, 1.0);
     v_texCoord0 = set0;
     v_texCoord1 = set1;
 }
@@ -263,11 +264,11 @@ layout(location = 5) in vec2 a_texCoord1;
         source += "    if (options.z != 0)\n";
         source += "        normal *= inversesqrt(max(dot(normal, normal), 1e-30));\n";
         source += std::string("    v_diffuse = LightVertex(position, normal, ") +
-                  (options.vertexDiffuse ? "a_diffuse" : "materialDiffuse") + ");\n";
+                  (options.vertexDiffuse ? "diffuse" : "materialDiffuse") + ");\n";
         source += "    v_specular = vec4(0.0);\n";
     } else {
-        source += "    v_diffuse = clamp(a_diffuse, 0.0, 1.0);\n";
-        source += "    v_specular = clamp(a_specular, 0.0, 1.0);\n";
+        source += "    v_diffuse = clamp(diffuse, 0.0, 1.0);\n";
+        source += "    v_specular = clamp(specular, 0.0, 1.0);\n";
     }
     source += "}\n";
     return source;
@@ -276,8 +277,7 @@ layout(location = 5) in vec2 a_texCoord1;
 std::string FragmentSource(const ProgramOptions &options, const TextureStageOps stages[2])
 {
     std::string flat = options.flat ? "flat " : "";
-    std::string source = "#version 330 core\n";
-    source += flat + "in vec4 v_diffuse;\n" + flat + "in vec4 v_specular;\n";
+    std::string source = flat + "in vec4 v_diffuse;\n" + flat + "in vec4 v_specular;\n";
     source += R"(in vec2 v_texCoord0;
 in vec2 v_texCoord1;
 uniform sampler2D u_texture0;
@@ -312,15 +312,15 @@ void main()
 GLuint Compile(GLenum kind, const std::string &source)
 {
     GLuint shader = glCreateShader(kind);
-    const char *text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
+    const char *texts[] = {kGlslPrologue, source.c_str()};
+    glShaderSource(shader, 2, texts, nullptr);
     glCompileShader(shader);
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
         char log[4096];
         glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "%s\n%s\n", log, text);
+        std::fprintf(stderr, "%s\n%s%s\n", log, kGlslPrologue, source.c_str());
         FatalError("Can't Build The OpenGL Shaders");
     }
     return shader;

@@ -108,7 +108,11 @@ void GlState::DepthRange(float nearZ, float farZ)
     depthRange_[0] = nearZ;
     depthRange_[1] = farZ;
     ++pipelineChanges_;
+#ifdef VELTRA_GLES
+    glDepthRangef(nearZ, farZ);
+#else
     glDepthRange(nearZ, farZ);
+#endif
 }
 
 void GlState::Blend(bool enable, GLenum source, GLenum destination)
@@ -160,10 +164,15 @@ void GlState::Scissor(bool enable, GLint x, GLint y, GLsizei width, GLsizei heig
     glScissor(x, y, width, height);
 }
 
-void GlState::Multisample(bool enable)
+void GlState::Multisample([[maybe_unused]] bool enable)
 {
+#ifdef VELTRA_GLES
+    // OpenGL ES cannot switch multisampling off: a multisample target always
+    // antialiases.
+#else
     if (Change(multisample_, enable ? 1 : 0))
         Toggle(GL_MULTISAMPLE, enable);
+#endif
 }
 
 void GlState::Dither(bool enable)

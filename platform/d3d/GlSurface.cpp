@@ -24,6 +24,24 @@ bool HasSize(const DDSURFACEDESC2 &desc)
            desc.dwWidth > 0 && desc.dwHeight > 0;
 }
 
+#ifndef VELTRA_GLES
+struct ClientLayout {
+    GLenum format;
+    GLenum type;
+    DWORD pixelBytes;
+};
+
+// Copies level of texture into memory, rows of pitch bytes, in layout.
+void ReadTexture(GlState &state, GLuint texture, int level, ClientLayout layout, void *memory, DWORD pitch)
+{
+    state.BindTextureForUpload(texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(pitch / layout.pixelBytes));
+    glGetTexImage(GL_TEXTURE_2D, level, layout.format, layout.type, memory);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+}
+#endif
+
 } // namespace
 
 GlSurface::GlSurface(GlDisplay *display, SurfaceKind kind, const DDSURFACEDESC2 &desc)
@@ -391,15 +409,27 @@ GLuint GlSurface::ColorSourceTexture()
     return resolveTexture_;
 }
 
-void GlSurface::ReadPixels(void *memory, DWORD pitch, GLenum format, GLenum type)
+void GlSurface::ReadPixels(void *memory, DWORD pitch)
+{
+#ifdef VELTRA_GLES
+    DWORD rgbaPitch = width() * 4;
+    uint8_t *rgba = display_->PixelScratch(static_cast<size_t>(rgbaPitch) * height());
+    ReadRgba(rgba, rgbaPitch);
+    ConvertFromRgba8(color_->layout, {rgba, rgbaPitch}, {static_cast<uint8_t *>(memory), pitch}, width(), height());
+#else
+    display_->Use();
+    ReadTexture(display_->state(), ColorSourceTexture(), level_, {color_->format, color_->type, color_->bytesPerPixel},
+                memory, pitch);
+#endif
+}
+
+void GlSurface::ReadRgba(void *memory, DWORD pitch)
 {
     display_->Use();
-    GLenum clientFormat = format != 0 ? format : color_->format;
-    GLenum clientType = type != 0 ? type : color_->type;
-    DWORD pixelBytes = format != 0 ? 4 : color_->bytesPerPixel;
-    display_->state().BindTextureForUpload(ColorSourceTexture());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(pitch / pixelBytes));
-    glGetTexImage(GL_TEXTURE_2D, level_, clientFormat, clientType, memory);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+#ifdef VELTRA_GLES
+    display_->ReadTextureRgba(ColorSourceTexture(), level_, static_cast<GLsizei>(width()),
+                              static_cast<GLsizei>(height()), memory, static_cast<GLint>(pitch / 4));
+#else
+    ReadTexture(display_->state(), ColorSourceTexture(), level_, {GL_RGBA, GL_UNSIGNED_BYTE, 4}, memory, pitch);
+#endif
 }

@@ -59,9 +59,10 @@ public:
     GlSurface *zBuffer() const { return zBuffer_; }
     // The framebuffer that renders into this surface and its z-buffer.
     GLuint Framebuffer();
-    // Copies the whole surface into memory, rows of pitch bytes, in the given
-    // client format (the surface's own when format is 0).
-    void ReadPixels(void *memory, DWORD pitch, GLenum format = 0, GLenum type = 0);
+    // Copies the whole surface into memory, rows of pitch bytes, in its own format.
+    void ReadPixels(void *memory, DWORD pitch);
+    // Copies the whole surface into memory as RGBA bytes, rows of pitch bytes.
+    void ReadRgba(void *memory, DWORD pitch);
     // The surface's framebuffer with single-sample colour, to read or blit from.
     GLuint ResolvedFramebuffer();
 
@@ -75,6 +76,8 @@ private:
     HRESULT CreateMipLevels(DWORD count);
     GLuint ColorSourceTexture();
     void UploadLockedRect();
+    // Sends the locked rectangle to the bound texture.
+    void SendLockedRect();
     void AllocateDepth(int samples);
 
     GlDisplay *display_;

@@ -78,18 +78,9 @@ void GlSurface::UploadLockedRect()
 {
     display_->Use();
     GlState &state = display_->state();
-    DWORD pitch = static_cast<DWORD>(desc_.lPitch);
     GLuint destination = multisampled() ? ColorSourceTexture() : texture_;
     state.BindTextureForUpload(destination);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / color_->bytesPerPixel));
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, lockRect_.left);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, lockRect_.top);
-    glTexSubImage2D(GL_TEXTURE_2D, level_, lockRect_.left, lockRect_.top, lockRect_.right - lockRect_.left,
-                    lockRect_.bottom - lockRect_.top, color_->format, color_->type, memory_.data());
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    SendLockedRect();
     if (multisampled()) {
         GLsizei w = static_cast<GLsizei>(width());
         GLsizei h = static_cast<GLsizei>(height());
@@ -97,6 +88,33 @@ void GlSurface::UploadLockedRect()
         state.BindReadDraw(resolveFramebuffer_, Framebuffer());
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
+}
+
+void GlSurface::SendLockedRect()
+{
+    DWORD pitch = static_cast<DWORD>(desc_.lPitch);
+    DWORD areaWidth = static_cast<DWORD>(lockRect_.right - lockRect_.left);
+    DWORD areaHeight = static_cast<DWORD>(lockRect_.bottom - lockRect_.top);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+#ifdef VELTRA_GLES
+    // Converted into the ES layout, rows padded to 4 bytes.
+    const uint8_t *area = memory_.data() + static_cast<size_t>(lockRect_.top) * pitch +
+                          static_cast<size_t>(lockRect_.left) * color_->bytesPerPixel;
+    DWORD esPitch = RowPitch(areaWidth, EsUploadPixelBytes(color_->layout));
+    uint8_t *rows = display_->PixelScratch(static_cast<size_t>(esPitch) * areaHeight);
+    ConvertToEsUpload(color_->layout, {area, pitch}, {rows, esPitch}, areaWidth, areaHeight);
+    glTexSubImage2D(GL_TEXTURE_2D, level_, lockRect_.left, lockRect_.top, static_cast<GLsizei>(areaWidth),
+                    static_cast<GLsizei>(areaHeight), color_->format, color_->type, rows);
+#else
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / color_->bytesPerPixel));
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, lockRect_.left);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, lockRect_.top);
+    glTexSubImage2D(GL_TEXTURE_2D, level_, lockRect_.left, lockRect_.top, static_cast<GLsizei>(areaWidth),
+                    static_cast<GLsizei>(areaHeight), color_->format, color_->type, memory_.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+#endif
 }
 
 HRESULT GlSurface::GetDC(HDC *dc)

@@ -46,8 +46,7 @@ std::string MonospaceFontPath()
     return path.empty() ? kFallbackFont : path;
 }
 
-const char kVertexSource[] = R"(#version 330 core
-layout(location = 0) in vec2 a_position;
+const char kVertexSource[] = R"(layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_texCoord;
 uniform vec2 u_size;
 out vec2 v_texCoord;
@@ -58,8 +57,7 @@ void main()
 }
 )";
 
-const char kFragmentSource[] = R"(#version 330 core
-in vec2 v_texCoord;
+const char kFragmentSource[] = R"(in vec2 v_texCoord;
 uniform sampler2D u_atlas;
 uniform vec3 u_color;
 out vec4 o_color;
@@ -72,7 +70,8 @@ void main()
 GLuint CompileText(GLenum kind, const char *source)
 {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char *texts[] = {kGlslPrologue, source};
+    glShaderSource(shader, 2, texts, nullptr);
     glCompileShader(shader);
     return shader;
 }

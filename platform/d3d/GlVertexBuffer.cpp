@@ -105,7 +105,7 @@ HRESULT GlVertexBuffer::GetVertexBufferDesc(D3DVERTEXBUFFERDESC *desc)
     return D3D_OK;
 }
 
-GLuint GlVertexBuffer::PrepareToDraw()
+GLuint GlVertexBuffer::PrepareToDraw(DWORD firstVertex)
 {
     if (buffer_ == 0)
         glGenBuffers(1, &buffer_);
@@ -115,10 +115,15 @@ GLuint GlVertexBuffer::PrepareToDraw()
                      GL_DYNAMIC_DRAW);
         changed_ = false;
     }
-    if (vertexArray_ == 0) {
+    // OpenGL ES 3.0 draws have no base vertex: the attributes start at the
+    // draw's first vertex instead, set again when a draw starts elsewhere.
+    bool created = vertexArray_ == 0;
+    if (created)
         glGenVertexArrays(1, &vertexArray_);
+    if (created || firstVertex != arrayFirstVertex_) {
         display_->state().BindVertexArray(vertexArray_);
-        SetVertexAttributes(buffer_, layout_);
+        SetVertexAttributes(buffer_, layout_, static_cast<GLintptr>(firstVertex) * layout_.stride);
+        arrayFirstVertex_ = firstVertex;
     }
     return vertexArray_;
 }

@@ -29,9 +29,10 @@ public:
     DWORD vertexCount() const { return desc_.dwNumVertices; }
     const VertexLayout &layout() const { return layout_; }
     DWORD fvf() const { return desc_.dwFVF; }
-    // The vertex array that draws this buffer (binding the draw's index
-    // buffer is the caller's), its OpenGL buffer brought up to date first.
-    GLuint PrepareToDraw();
+    // The vertex array that draws this buffer from firstVertex on (binding the
+    // draw's index buffer is the caller's), its OpenGL buffer brought up to
+    // date first.
+    GLuint PrepareToDraw(DWORD firstVertex);
     // Binds buffer as the index buffer of the vertex array PrepareToDraw
     // returned, which must be bound; the array keeps it, so drawing the same
     // lists of the same buffer again binds nothing.
@@ -48,6 +49,7 @@ private:
     std::vector<uint8_t> memory_;
     GLuint buffer_ = 0;
     GLuint vertexArray_ = 0;
+    DWORD arrayFirstVertex_ = 0; // the vertex the array's attributes start at
     GLuint indexBuffer_ = 0; // the index buffer bound into vertexArray_
     bool changed_ = true;
     bool locked_ = false;

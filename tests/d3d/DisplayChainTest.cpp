@@ -228,6 +228,11 @@ TEST_F(DisplayChain, AntialiasingHintGivesAMultisampledBackBuffer)
     device->SetRenderState(D3DRENDERSTATE_ANTIALIAS, D3DANTIALIAS_SORTINDEPENDENT);
     EXPECT_GT(drawEdge(), 100); // the slanted edge is smoothed
     device->SetRenderState(D3DRENDERSTATE_ANTIALIAS, D3DANTIALIAS_NONE);
+#ifdef VELTRA_GLES
+    // OpenGL ES cannot switch multisampling off: the edge stays smoothed.
+    EXPECT_GT(drawEdge(), 100);
+#else
     EXPECT_EQ(drawEdge(), 0);
+#endif
     EXPECT_EQ(primary->Flip(nullptr, DDFLIP_NOVSYNC), DD_OK);
 }

@@ -38,9 +38,12 @@ protected:
     // The indices the list's buffer holds.
     static std::vector<WORD> BufferIndices(const GlIndexCache::List &list)
     {
-        std::vector<WORD> held(kCount);
+        // Mapped for reading: OpenGL ES has no glGetBufferSubData.
         glBindBuffer(GL_COPY_READ_BUFFER, list.buffer);
-        glGetBufferSubData(GL_COPY_READ_BUFFER, 0, kCount * sizeof(WORD), held.data());
+        const auto *mapped = static_cast<const WORD *>(
+            glMapBufferRange(GL_COPY_READ_BUFFER, 0, kCount * sizeof(WORD), GL_MAP_READ_BIT));
+        std::vector<WORD> held(mapped, mapped + kCount);
+        glUnmapBuffer(GL_COPY_READ_BUFFER);
         return held;
     }
 };

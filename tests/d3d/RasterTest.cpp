@@ -87,6 +87,17 @@ TEST_F(Raster, FlatShadingTakesTheFirstVertexOfEachTriangle)
     EXPECT_NE(gpu.Pixel(3, 3), 0xFFFF0000u);
 }
 
+TEST_F(Raster, FlatShadingTakesTheSecondVertexOfEachTriangleOfAFan)
+{
+    gpu.device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+    gpu.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    // Triangles (0, 1, 2) over the top right and (0, 2, 3) over the bottom left.
+    D3DTLVERTEX fan[4] = {Tl(0, 0, 0xFFFF0000), Tl(8, 0, 0xFF00FF00), Tl(8, 8, 0xFF0000FF), Tl(0, 8, 0xFFFFFFFF)};
+    gpu.device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, fan, 4, 0);
+    EXPECT_EQ(gpu.Pixel(6, 1), 0xFF00FF00u);
+    EXPECT_EQ(gpu.Pixel(1, 6), 0xFF0000FFu);
+}
+
 TEST_F(Raster, PretransformedVerticesInterpolateWithPerspective)
 {
     // Black at w = 1 on the left, white at w = 4 on the right: halfway across

@@ -60,6 +60,26 @@ TEST_F(VertexBuffers, IndexedDrawReadsFromTheStartVertex)
     buffer->Release();
 }
 
+TEST_F(VertexBuffers, FlatShadedIndexedDrawTakesTheFirstVertexOfEachTriangleFromTheStartVertex)
+{
+    // Vertices 4..7 cover the target, each corner its own colour; (0, 1, 2)
+    // covers the top right, (2, 3, 0) the bottom left.
+    D3DLVERTEX vertices[8] = {Lv(-1, 1, 0xFF808080), Lv(1, 1, 0xFF808080),  Lv(1, -1, 0xFF808080),
+                              Lv(-1, -1, 0xFF808080), Lv(-1, 1, 0xFFFF0000), Lv(1, 1, 0xFF00FF00),
+                              Lv(1, -1, 0xFF0000FF), Lv(-1, -1, 0xFFFFFFFF)};
+    IDirect3DVertexBuffer7 *buffer = CreateBuffer(gpu.direct3D, D3DFVF_LVERTEX, 8);
+    void *data = nullptr;
+    ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3D_OK);
+    std::memcpy(data, vertices, sizeof vertices);
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    WORD triangles[6] = {0, 1, 2, 2, 3, 0};
+    gpu.device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+    EXPECT_EQ(gpu.device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 4, 4, triangles, 6, 0), D3D_OK);
+    EXPECT_EQ(gpu.Pixel(6, 1), 0xFFFF0000u);
+    EXPECT_EQ(gpu.Pixel(1, 6), 0xFF0000FFu);
+    buffer->Release();
+}
+
 TEST_F(VertexBuffers, OptimisedBufferDrawsButNeverLocksAgain)
 {
     IDirect3DVertexBuffer7 *buffer = CreateBuffer(gpu.direct3D, D3DFVF_LVERTEX, 8);
