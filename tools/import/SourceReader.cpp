@@ -108,9 +108,31 @@ std::string Quoted(const std::string &name)
     return name.empty() ? "(unnamed)" : name;
 }
 
+// Whether every corner of the face is a vertex of the mesh: assimp's
+// validation sees to it for a file it reads, but the reader does not rely
+// on that.
+bool CornersAreIn(const aiFace &face, const aiMesh &mesh)
+{
+    for (unsigned i = 0; i < face.mNumIndices; ++i)
+        if (face.mIndices[i] >= mesh.mNumVertices)
+            return false;
+    return true;
+}
+
 bool IsHelper(const aiNode *node)
 {
     return std::strstr(node->mName.C_Str(), "_$AssimpFbx$_") != nullptr;
+}
+
+// The first of the two keys (of count, at least two) to interpolate
+// between at ticks. Keys out of order, at NaN times or a NaN ticks make the
+// search land anywhere: the pair stays within the keys all the same.
+template <typename Key>
+unsigned KeyBefore(const Key *keys, unsigned count, double ticks)
+{
+    const Key *after =
+        std::upper_bound(keys, keys + count, ticks, [](double t, const Key &key) { return t < key.mTime; });
+    return std::clamp(static_cast<unsigned>(after - keys), 1u, count - 1) - 1;
 }
 
 SourceVec3 SampleVector(const aiVectorKey *keys, unsigned count, double ticks)
@@ -120,11 +142,7 @@ SourceVec3 SampleVector(const aiVectorKey *keys, unsigned count, double ticks)
         return value(0);
     if (ticks >= keys[count - 1].mTime)
         return value(count - 1);
-    unsigned k = static_cast<unsigned>(
-                     std::upper_bound(keys, keys + count, ticks,
-                                      [](double t, const aiVectorKey &key) { return t < key.mTime; }) -
-                     keys) -
-                 1;
+    const unsigned k = KeyBefore(keys, count, ticks);
     const double span = keys[k + 1].mTime - keys[k].mTime;
     const double s = span > 0 ? (ticks - keys[k].mTime) / span : 0.0;
     const SourceVec3 a = value(k), b = value(k + 1);
@@ -140,11 +158,7 @@ SourceQuat SampleRotation(const aiQuatKey *keys, unsigned count, double ticks)
         return value(0);
     if (ticks >= keys[count - 1].mTime)
         return value(count - 1);
-    unsigned k = static_cast<unsigned>(
-                     std::upper_bound(keys, keys + count, ticks,
-                                      [](double t, const aiQuatKey &key) { return t < key.mTime; }) -
-                     keys) -
-                 1;
+    const unsigned k = KeyBefore(keys, count, ticks);
     const double span = keys[k + 1].mTime - keys[k].mTime;
     const double s = span > 0 ? (ticks - keys[k].mTime) / span : 0.0;
     return Slerp(value(k), value(k + 1), s);
@@ -471,9 +485,17 @@ void Reader::ChooseRate()
         fps = 24;
     out_.framesPerSecond = static_cast<float>(fps);
     out_.firstFrame = 0;
-    out_.lastFrame = duration_ > 0 ? static_cast<int>(std::ceil(duration_ * out_.framesPerSecond - 1e-3)) : 0;
-    if (out_.lastFrame < 0)
-        out_.lastFrame = 0;
+    // Compared as a double: a key at a huge time (or an infinite duration)
+    // is past any int.
+    const double lastFrame = std::ceil(duration_ * out_.framesPerSecond - 1e-3);
+    out_.lastFrame = 0;
+    if (lastFrame > options_.frameLimit - 1) {
+        out_.lastFrame = std::max(options_.frameLimit - 1, 0);
+        Warn("the animation lasts " + std::to_string(duration_) + " seconds; only its first " +
+             std::to_string(out_.lastFrame + 1) + " frames are kept");
+    } else if (lastFrame > 0) {
+        out_.lastFrame = static_cast<int>(lastFrame);
+    }
 }
 
 bool Reader::SkipRoot(const aiNode *root) const
@@ -774,10 +796,12 @@ bool Reader::SplitRigid(const aiNode *node, const aiMesh *mesh)
         const aiFace &face = mesh->mFaces[f];
         if (face.mNumIndices != 3)
             continue;
+        if (!CornersAreIn(face, *mesh))
+            return false; // kept whole, where AddMesh leaves the face out with a warning
         const int bone = boneOf[face.mIndices[0]];
         for (unsigned i = 0; i < 3; ++i) {
             const unsigned v = face.mIndices[i];
-            if (v >= mesh->mNumVertices || blended[v] || boneOf[v] < 0 || boneOf[v] != bone)
+            if (blended[v] || boneOf[v] < 0 || boneOf[v] != bone)
                 return false;
         }
         facesOfBone[bone].push_back(f);
@@ -890,12 +914,16 @@ void Reader::AddMesh(MeshBuilder &builder, const aiMesh &mesh, const SourceMat4 
         builder.mesh.surfaces.push_back(Surface(mesh.mMaterialIndex));
         builder.surfaceOfMaterial.emplace(mesh.mMaterialIndex, surface);
     }
-    unsigned dropped = 0;
+    unsigned dropped = 0, outside = 0;
     const unsigned count = faces != nullptr ? static_cast<unsigned>(faces->size()) : mesh.mNumFaces;
     for (unsigned i = 0; i < count; ++i) {
         const aiFace &face = mesh.mFaces[faces != nullptr ? (*faces)[i] : i];
         if (face.mNumIndices != 3) {
             ++dropped;
+            continue;
+        }
+        if (!CornersAreIn(face, mesh)) {
+            ++outside;
             continue;
         }
         const uint32_t a = point(face.mIndices[0]), b = point(face.mIndices[1]), c = point(face.mIndices[2]);
@@ -905,6 +933,9 @@ void Reader::AddMesh(MeshBuilder &builder, const aiMesh &mesh, const SourceMat4 
     if (dropped > 0)
         Warn("mesh " + Quoted(Name(mesh.mName)) + ": " + std::to_string(dropped) +
              " points and lines are lost (only triangles are kept)");
+    if (outside > 0)
+        Warn("mesh " + Quoted(Name(mesh.mName)) + ": " + std::to_string(outside) +
+             " triangles name points it does not have; they are left out");
     if (mesh.HasVertexColors(0))
         Warn("mesh " + Quoted(Name(mesh.mName)) + ": its vertex colours are lost");
     if (mesh.GetNumUVChannels() > 1)
@@ -1239,6 +1270,13 @@ void Reader::ChooseCamera()
 
 } // namespace
 
+void ReadLoadedSource(const aiScene &source, const std::string &path, const ReadOptions &options, ImportScene &scene)
+{
+    scene = ImportScene();
+    Reader reader(path, options, source, scene);
+    reader.Run();
+}
+
 bool ReadSource(const std::string &path, const ReadOptions &options, ImportScene &scene, std::string &error)
 {
     scene = ImportScene();
@@ -1251,7 +1289,6 @@ bool ReadSource(const std::string &path, const ReadOptions &options, ImportScene
             error = "assimp cannot read " + path;
         return false;
     }
-    Reader reader(path, options, *source, scene);
-    reader.Run();
+    ReadLoadedSource(*source, path, options, scene);
     return true;
 }

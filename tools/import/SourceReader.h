@@ -31,11 +31,19 @@
 
 #include <string>
 
+struct aiScene;
+
 struct ReadOptions {
     float framesPerSecond = 0; // 0: the source's rate where it has one, else 24
     std::string camera;        // name of the camera node to use; empty: the first
+    int frameLimit = 36000;    // the most frames sampled: a longer animation is cut, with a warning
 };
 
 // Reads the source file at path into scene (which it replaces). False, with
 // assimp's own error message, when the library cannot read the file.
 bool ReadSource(const std::string &path, const ReadOptions &options, ImportScene &scene, std::string &error);
+
+// The second half of ReadSource: a scene assimp has already read from the
+// file at path (whose name and folder tell its format and where its images
+// are) into scene, which it replaces.
+void ReadLoadedSource(const aiScene &source, const std::string &path, const ReadOptions &options, ImportScene &scene);
