@@ -50,10 +50,15 @@ private:
     std::vector<std::string> messages_;
 };
 
+bool StartsWith(const std::string &message, std::string_view prefix)
+{
+    return message.compare(0, prefix.size(), prefix) == 0;
+}
+
 // The text after prefix when message begins with it.
 bool After(const std::string &message, std::string_view prefix, std::string &rest)
 {
-    if (message.compare(0, prefix.size(), prefix) != 0)
+    if (!StartsWith(message, prefix))
         return false;
     rest = message.substr(prefix.size());
     return true;
@@ -76,7 +81,7 @@ std::vector<std::string> MaterialWarnings(const std::vector<std::string> &messag
             warnings.push_back("material file '" + name + "' not found");
         } else if (After(messages[i], "OBJ: Opening fallback material file ", name)) {
             const bool missing = i + 1 < messages.size() &&
-                                 messages[i + 1].rfind("OBJ: Unable to locate fallback material file ", 0) == 0;
+                                 StartsWith(messages[i + 1], "OBJ: Unable to locate fallback material file ");
             if (!missing)
                 warnings.push_back("material file '" + FileName(name) + "', named after the OBJ file, read instead");
         } else if (After(messages[i], "OBJ: failed to locate material ", name)) {

@@ -10,9 +10,9 @@
 // looked up beside the OBJ file. Polygons stay whole (Triangulate.h splits
 // them); positions are welded by value; a face is smooth when the normals
 // of its corners differ. Points and lines, which the engine does not draw,
-// are skipped with a warning, as are material files and materials assimp
-// does not find. Throws ConversionError for a file whose name does not end
-// in .obj, one that cannot be opened, one assimp refuses (with its message)
-// and a position that is not a finite number. A file without polygons gives
-// a model without faces.
+// are skipped with a warning; material files and materials assimp does not
+// find are warnings too. Throws ConversionError for a file whose name does
+// not end in .obj, one that cannot be opened, one assimp refuses (with its
+// message) and a position that is not a finite number. A file without
+// polygons gives a model without faces.
 ObjModel ReadObjSource(const std::string &path);
