@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -255,16 +256,25 @@ Track WriteTrack(std::vector<std::vector<double>> samples, const std::vector<dou
     for (size_t c = 0; c < channels; ++c)
         decimals[c] = DecimalsFor(tolerances[c]);
 
+    // Each frame's line is made once: a round only adds keys, and a value
+    // the line limit cuts short costs up to one formatting per decimal.
+    std::map<size_t, std::pair<std::string, std::vector<float>>> lineOfFrame;
     std::vector<std::string> lines;
     std::vector<std::vector<float>> read;
     for (int round = 0; round < 1000; ++round) {
         lines.assign(keys.size(), std::string());
         read.assign(keys.size(), std::vector<float>());
         for (size_t k = 0; k < keys.size(); ++k) {
-            std::vector<double> values(channels);
-            for (size_t c = 0; c < channels; ++c)
-                values[c] = samples[c][keys[k]];
-            lines[k] = ValuesLine(values, decimals, read[k]);
+            auto [entry, added] = lineOfFrame.try_emplace(keys[k]);
+            auto &[line, values] = entry->second;
+            if (added) {
+                std::vector<double> sampled(channels);
+                for (size_t c = 0; c < channels; ++c)
+                    sampled[c] = samples[c][keys[k]];
+                line = ValuesLine(sampled, decimals, values);
+            }
+            lines[k] = line;
+            read[k] = values;
         }
         // The worst frame of every segment.
         std::vector<double> worst(keys.size(), 0.0);
