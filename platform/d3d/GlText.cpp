@@ -2,49 +2,11 @@
 
 #include "platform/d3d/GlDisplay.h"
 #include "platform/d3d/GlSurface.h"
-
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "platform/d3d/GlyphAtlas.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <string>
-#include <vector>
 
 namespace {
-
-// Codes 32 to 255; the last cell (code 255's place after the printable set)
-// is a solid block used for opaque backgrounds.
-constexpr int kFirstCode = 32;
-constexpr int kCodeCount = 224;
-constexpr int kSolidCell = kCodeCount;
-constexpr int kColumns = 16;
-constexpr int kRows = (kCodeCount + 1 + kColumns - 1) / kColumns;
-constexpr int kPixelHeight = 14;
-constexpr char kFallbackFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-
-// Asks a configuration of its own, so that the process-wide one is left alone.
-std::string MonospaceFontPath()
-{
-    std::string path;
-    FcConfig *config = FcInitLoadConfigAndFonts();
-    if (config == nullptr)
-        return kFallbackFont;
-    FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("monospace"));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(config, pattern, &result);
-    FcChar8 *file = nullptr;
-    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char *>(file);
-    if (match != nullptr)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
-    return path.empty() ? kFallbackFont : path;
-}
 
 const char kVertexSource[] = R"(layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_texCoord;
@@ -74,6 +36,17 @@ GLuint CompileText(GLenum kind, const char *source)
     glShaderSource(shader, 2, texts, nullptr);
     glCompileShader(shader);
     return shader;
+}
+
+// The solid block after the characters, for opaque backgrounds.
+void FillSolidCell(GlyphAtlas &glyphs)
+{
+    int atlasWidth = kGlyphColumns * glyphs.cellWidth;
+    int solidLeft = (kSolidGlyphCell % kGlyphColumns) * glyphs.cellWidth;
+    int solidTop = (kSolidGlyphCell / kGlyphColumns) * glyphs.cellHeight;
+    for (int y = 0; y < glyphs.cellHeight; ++y)
+        std::fill_n(&glyphs.coverage[static_cast<size_t>(solidTop + y) * atlasWidth + solidLeft], glyphs.cellWidth,
+                    0xFF);
 }
 
 } // namespace
@@ -110,63 +83,20 @@ GlText::~GlText()
 
 bool GlText::BuildAtlas()
 {
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
+    GlyphAtlas glyphs;
+    if (!RasteriseGlyphAtlas(glyphs))
         return false;
-    FT_Face face = nullptr;
-    std::string path = MonospaceFontPath();
-    if (FT_New_Face(library, path.c_str(), 0, &face) != 0 &&
-        FT_New_Face(library, kFallbackFont, 0, &face) != 0) {
-        std::fprintf(stderr, "No monospace font for the text line (tried %s)\n", path.c_str());
-        FT_Done_FreeType(library);
-        return false;
-    }
-    FT_Set_Pixel_Sizes(face, 0, kPixelHeight);
-    int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
-    cellHeight_ = static_cast<int>(face->size->metrics.height >> 6);
-    cellWidth_ = static_cast<int>(face->size->metrics.max_advance >> 6);
-    if (FT_Load_Char(face, 'M', FT_LOAD_DEFAULT) == 0)
-        cellWidth_ = static_cast<int>(face->glyph->advance.x >> 6);
-    cellWidth_ = std::max(cellWidth_, 1);
-    cellHeight_ = std::max(cellHeight_, 1);
-
-    int atlasWidth = kColumns * cellWidth_;
-    int atlasHeight = kRows * cellHeight_;
-    std::vector<uint8_t> pixels(static_cast<size_t>(atlasWidth) * atlasHeight, 0);
-    for (int cell = 0; cell < kCodeCount; ++cell) {
-        // Latin-1 bytes are their own Unicode code points.
-        if (FT_Load_Char(face, static_cast<FT_ULong>(kFirstCode + cell), FT_LOAD_RENDER) != 0)
-            continue;
-        const FT_Bitmap &bitmap = face->glyph->bitmap;
-        int left = (cell % kColumns) * cellWidth_ + face->glyph->bitmap_left;
-        int top = (cell / kColumns) * cellHeight_ + ascender - face->glyph->bitmap_top;
-        int cellLeft = (cell % kColumns) * cellWidth_;
-        int cellTop = (cell / kColumns) * cellHeight_;
-        for (unsigned row = 0; row < bitmap.rows; ++row) {
-            int y = top + static_cast<int>(row);
-            if (y < cellTop || y >= cellTop + cellHeight_)
-                continue;
-            for (unsigned column = 0; column < bitmap.width; ++column) {
-                int x = left + static_cast<int>(column);
-                if (x < cellLeft || x >= cellLeft + cellWidth_)
-                    continue;
-                pixels[static_cast<size_t>(y) * atlasWidth + x] =
-                    bitmap.buffer[static_cast<size_t>(row) * bitmap.pitch + column];
-            }
-        }
-    }
-    int solidLeft = (kSolidCell % kColumns) * cellWidth_;
-    int solidTop = (kSolidCell / kColumns) * cellHeight_;
-    for (int y = 0; y < cellHeight_; ++y)
-        std::fill_n(&pixels[static_cast<size_t>(solidTop + y) * atlasWidth + solidLeft], cellWidth_, 0xFF);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    FillSolidCell(glyphs);
+    cellWidth_ = glyphs.cellWidth;
+    cellHeight_ = glyphs.cellHeight;
+    int atlasWidth = kGlyphColumns * cellWidth_;
+    int atlasHeight = kGlyphRows * cellHeight_;
 
     glGenTextures(1, &atlas_);
     display_.state().BindTextureForUpload(atlas_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlasWidth, atlasHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 pixels.data());
+                 glyphs.coverage.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -193,14 +123,14 @@ void GlText::BuildProgram()
 // Two triangles covering the cell at (x, y), sampling atlas cell `cell`.
 void GlText::Quad(float *to, int x, int y, int cell) const
 {
-    float atlasWidth = static_cast<float>(kColumns * cellWidth_);
-    float atlasHeight = static_cast<float>(kRows * cellHeight_);
+    float atlasWidth = static_cast<float>(kGlyphColumns * cellWidth_);
+    float atlasHeight = static_cast<float>(kGlyphRows * cellHeight_);
     float x0 = static_cast<float>(x);
     float y0 = static_cast<float>(y);
     float x1 = x0 + static_cast<float>(cellWidth_);
     float y1 = y0 + static_cast<float>(cellHeight_);
-    float u0 = static_cast<float>((cell % kColumns) * cellWidth_) / atlasWidth;
-    float v0 = static_cast<float>((cell / kColumns) * cellHeight_) / atlasHeight;
+    float u0 = static_cast<float>((cell % kGlyphColumns) * cellWidth_) / atlasWidth;
+    float v0 = static_cast<float>((cell / kGlyphColumns) * cellHeight_) / atlasHeight;
     float u1 = u0 + static_cast<float>(cellWidth_) / atlasWidth;
     float v1 = v0 + static_cast<float>(cellHeight_) / atlasHeight;
     const float corners[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1},
@@ -242,15 +172,15 @@ bool GlText::Draw(GlSurface &surface, int x, int y, const char *text, UINT lengt
     };
     if (opaque) {
         for (int i = 0; i < count; ++i)
-            Quad(&vertices_[i * 24], x + i * cellWidth_, y, kSolidCell);
+            Quad(&vertices_[i * 24], x + i * cellWidth_, y, kSolidGlyphCell);
         drawCells(count, 1.0f, 1.0f, 1.0f);
     }
     int drawn = 0;
     for (int i = 0; i < count; ++i) {
         int code = static_cast<unsigned char>(text[i]);
-        if (code < kFirstCode)
+        if (code < kFirstGlyphCode)
             continue;
-        Quad(&vertices_[drawn * 24], x + i * cellWidth_, y, code - kFirstCode);
+        Quad(&vertices_[drawn * 24], x + i * cellWidth_, y, code - kFirstGlyphCode);
         ++drawn;
     }
     if (drawn > 0)

@@ -1,7 +1,6 @@
 // One line of text drawn with OpenGL into a surface, for the text functions
-// of a surface's device context: the system's monospace font (fontconfig's
-// "monospace", DejaVu Sans Mono when fontconfig finds none) rasterised once
-// by FreeType into a texture of the printable Latin-1 characters.
+// of a surface's device context: a monospace font's printable Latin-1
+// characters rasterised once (platform/d3d/GlyphAtlas.h) into a texture.
 #pragma once
 
 #include "platform/d3d/D3D7.h"
