@@ -4,6 +4,7 @@
 // both into the MP4.
 #include "platform/record/ChildProcess.h"
 #include "platform/record/Recording.h"
+#include "platform/record/RecordingClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,53 +12,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kDefaultFramesPerSecond = 60;
-constexpr int kHighestFramesPerSecond = 240;
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
-
-struct Settings {
-    std::string path;  // absolute; empty: no recording
-    std::string given; // as VELTRA_RECORD names it, for messages
-    int framesPerSecond = kDefaultFramesPerSecond;
-};
-
-[[noreturn]] void Stop(const std::string &text)
-{
-    std::fprintf(stderr, "\nRecording: %s\n", text.c_str());
-    std::exit(1);
-}
-
-const Settings &RecordingSettings()
-{
-    static const Settings settings = [] {
-        Settings read;
-        const char *path = std::getenv("VELTRA_RECORD");
-        if (path == nullptr || path[0] == '\0')
-            return read;
-        // Made absolute now, so that a host changing folders later still
-        // writes where it was started.
-        std::error_code error;
-        std::filesystem::path absolute = std::filesystem::absolute(path, error);
-        read.path = error ? std::string(path) : absolute.string();
-        read.given = path;
-        if (const char *rate = std::getenv("VELTRA_RECORD_FPS"); rate != nullptr && rate[0] != '\0') {
-            char *end = nullptr;
-            long value = std::strtol(rate, &end, 10);
-            if (*end != '\0' || value < 1 || value > kHighestFramesPerSecond)
-                Stop("VELTRA_RECORD_FPS must be a whole number of frames per second from 1 to " +
-                     std::to_string(kHighestFramesPerSecond));
-            read.framesPerSecond = static_cast<int>(value);
-        }
-        return read;
-    }();
-    return settings;
-}
 
 // "M:SS" into text; nothing allocated, as the progress line runs every frame.
 template <size_t N>
@@ -81,11 +41,12 @@ public:
         if (frames_ == 0 && !running_)
             Start(width, height);
         if (width != width_ || height != height_)
-            Stop("the picture changed size from " + std::to_string(width_) + "x" + std::to_string(height_) +
-                 " to " + std::to_string(width) + "x" + std::to_string(height));
+            StopRecording("the picture changed size from " + std::to_string(width_) + "x" +
+                          std::to_string(height_) + " to " + std::to_string(width) + "x" + std::to_string(height));
         if (!video_.Write(rgba, static_cast<size_t>(width) * static_cast<size_t>(height) * 4))
-            Stop("FFmpeg stopped taking frames");
-        WriteSound();
+            StopRecording("FFmpeg stopped taking frames");
+        int samples = WriteSound();
+        LogFrame(samples);
         ++frames_;
         ShowProgress(false);
     }
@@ -98,6 +59,8 @@ public:
         running_ = false;
         bool encoded = video_.Finish();
         bool soundWritten = std::fclose(soundFile_) == 0;
+        if (log_ != nullptr)
+            std::fclose(log_);
         ShowProgress(true);
         std::fputc('\n', stderr);
         bool muxed = encoded && soundWritten && RunProcess(MuxCommand());
@@ -112,15 +75,12 @@ public:
     }
 
 private:
-    static const std::string &Path() { return RecordingSettings().path; }
-    static const std::string &Shown() { return RecordingSettings().given; }
-    static int Rate() { return RecordingSettings().framesPerSecond; }
+    static const std::string &Path() { return TheRecordingSettings().path; }
+    static const std::string &Shown() { return TheRecordingSettings().given; }
+    static int Rate() { return TheRecordingSettings().framesPerSecond; }
     static std::string VideoPart() { return Path() + ".video-part"; }
     static std::string SoundPart() { return Path() + ".sound-part"; }
     static double Seconds(uint64_t frames) { return double(frames) / double(Rate()); }
-    // The sound of frame k ends at sample (k + 1) x rate / fps, so every
-    // frame gets whole samples and no rounding piles up.
-    static uint64_t SoundEnd(uint64_t frame) { return (frame + 1) * kRecordingSampleRate / uint64_t(Rate()); }
 
     void Start(int width, int height)
     {
@@ -129,13 +89,18 @@ private:
         std::signal(SIGPIPE, SIG_IGN); // a stopped FFmpeg is a failed write, not the end of the process
         soundFile_ = std::fopen(SoundPart().c_str(), "wb");
         if (soundFile_ == nullptr)
-            Stop("cannot write " + SoundPart());
+            StopRecording("cannot write " + SoundPart());
         if (!video_.Start(EncoderCommand())) {
             std::fclose(soundFile_);
             std::remove(SoundPart().c_str());
-            Stop("cannot start ffmpeg (scripts/setup.sh installs it)");
+            StopRecording("cannot start ffmpeg (scripts/setup.sh installs it)");
         }
         soundBlock_.resize(2 * (size_t(kRecordingSampleRate / Rate()) + 1));
+        if (const char *log = std::getenv("VELTRA_RECORD_LOG"); log != nullptr && log[0] != '\0') {
+            log_ = std::fopen(log, "w");
+            if (log_ == nullptr)
+                StopRecording(std::string("cannot write ") + log);
+        }
         running_ = true;
         started_ = std::chrono::steady_clock::now();
         lastProgress_ = started_;
@@ -160,16 +125,30 @@ private:
                 "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", Path()};
     }
 
-    void WriteSound()
+    // Returns the samples written.
+    int WriteSound()
     {
-        int samples = static_cast<int>(SoundEnd(frames_) - (frames_ == 0 ? 0 : SoundEnd(frames_ - 1)));
+        int samples = RecordedSoundSamples(frames_);
         if (sound_ != nullptr)
             sound_->Render(soundBlock_.data(), samples);
         else
             std::fill(soundBlock_.begin(), soundBlock_.begin() + 2 * samples, int16_t{0});
         size_t bytes = static_cast<size_t>(samples) * 4;
         if (std::fwrite(soundBlock_.data(), 1, bytes, soundFile_) != bytes)
-            Stop("cannot write " + SoundPart());
+            StopRecording("cannot write " + SoundPart());
+        return samples;
+    }
+
+    // VELTRA_RECORD_LOG=FILE: one line per frame, "frame level position",
+    // the sound's level and where the music is (as the host reads it), to
+    // compare a recording with another build's (the web build's test).
+    void LogFrame(int samples)
+    {
+        if (log_ == nullptr)
+            return;
+        DWORD position = sound_ != nullptr ? sound_->MusicPosition() : 0xFFFFFFFFu;
+        std::fprintf(log_, "%llu %.0f %lu\n", static_cast<unsigned long long>(frames_),
+                     RecordedSoundLevel(soundBlock_.data(), samples), static_cast<unsigned long>(position));
     }
 
     // One line on standard error, rewritten at most twice a second: frames
@@ -195,6 +174,7 @@ private:
     uint64_t frames_ = 0;
     PipedProcess video_;
     FILE *soundFile_ = nullptr;
+    FILE *log_ = nullptr;
     RecordedSound *sound_ = nullptr;
     std::vector<int16_t> soundBlock_;
     std::chrono::steady_clock::time_point started_, lastProgress_;
@@ -208,20 +188,9 @@ Recorder &TheRecorder()
 
 } // namespace
 
-bool RecordingRequested()
-{
-    return !RecordingSettings().path.empty();
-}
-
-int RecordingFramesPerSecond()
-{
-    return RecordingSettings().framesPerSecond;
-}
-
 DWORD RecordedMilliseconds()
 {
-    // Whole milliseconds of the frame's start; the remainders do not pile up.
-    return static_cast<DWORD>(TheRecorder().frames() * 1000u / uint64_t(RecordingFramesPerSecond()));
+    return RecordedFrameMilliseconds(TheRecorder().frames());
 }
 
 void SetRecordedSound(RecordedSound *sound)

@@ -13,6 +13,14 @@
 // The rate the sound is mixed and recorded at.
 constexpr int kRecordingSampleRate = 44100;
 
+// Natively a recording runs headless. On the web the page's canvas is the
+// only place the engine can draw, so it stays on show while recording.
+#ifdef __EMSCRIPTEN__
+constexpr bool kRecordingHidesTheWindow = false;
+#else
+constexpr bool kRecordingHidesTheWindow = true;
+#endif
+
 // True when VELTRA_RECORD names a file; read once per process.
 bool RecordingRequested();
 int RecordingFramesPerSecond();
@@ -30,6 +38,9 @@ public:
     // How long the music playing has left, for the progress line; 0 when
     // nothing plays or its length is unknown.
     virtual double SecondsLeft() = 0;
+    // Where the music is, as the host reads it (a module's order and row);
+    // 0xFFFFFFFF when nothing plays.
+    virtual DWORD MusicPosition() = 0;
 };
 
 // The sound to record from now on; null records silence.

@@ -23,6 +23,15 @@ double Mixer::SecondsLeftLocked() const
     return left;
 }
 
+DWORD Mixer::MusicPositionLocked() const
+{
+    const Channel *chosen = nullptr;
+    for (const auto &[handle, channel] : channels_)
+        if (channel->playing && (chosen == nullptr || (channel->IsModule() && !chosen->IsModule())))
+            chosen = channel.get();
+    return chosen != nullptr ? chosen->Position() : 0xFFFFFFFFu;
+}
+
 void Mixer::RenderBlock(int16_t *out, int frames, PositionReport report)
 {
     if (!running) {

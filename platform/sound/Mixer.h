@@ -28,6 +28,11 @@ public:
     // while stopped.
     double SecondsLeftLocked() const;
 
+    // With Lock() held. The position of the first playing channel (a
+    // module's before a stream's), as BASS_ChannelGetPosition gives it;
+    // 0xFFFFFFFF when nothing plays.
+    DWORD MusicPositionLocked() const;
+
     // With Lock() held.
     std::map<DWORD, std::unique_ptr<Channel>> &ChannelsLocked() { return channels_; }
     DWORD volume = 100;
