@@ -27,6 +27,14 @@ constexpr auto kSilentTick = std::chrono::milliseconds(10);
 // scheduled; a position query catches up first.
 class SilentOutput final : public Output {
 public:
+#ifdef __EMSCRIPTEN__
+    // The web build has no threads: the host's position query, made every
+    // frame, is what moves the output on.
+    explicit SilentOutput(Mixer &mixer)
+        : mixer_(mixer), start_(SoundClockMicroseconds()), scratch_(2 * kMixBlockFrames)
+    {
+    }
+#else
     explicit SilentOutput(Mixer &mixer)
         : mixer_(mixer), start_(SoundClockMicroseconds()), scratch_(2 * kMixBlockFrames),
           thread_([this] { Run(); })
@@ -42,10 +50,12 @@ public:
         wake_.notify_all();
         thread_.join();
     }
+#endif
 
     void Sync() override { Advance(); }
 
 private:
+#ifndef __EMSCRIPTEN__
     void Run()
     {
         std::unique_lock lock(wakeLock_);
@@ -55,6 +65,7 @@ private:
             lock.lock();
         }
     }
+#endif
 
     void Advance()
     {
@@ -73,10 +84,12 @@ private:
     uint64_t start_;
     uint64_t rendered_ = 0; // guarded by the mixer's lock
     std::vector<int16_t> scratch_;
+#ifndef __EMSCRIPTEN__
     std::mutex wakeLock_;
     std::condition_variable wake_;
     bool stopping_ = false;
     std::thread thread_; // last: starts once everything above is ready
+#endif
 };
 
 // Mixes exactly what the recorder asks for, on the host's thread inside
@@ -96,6 +109,12 @@ public:
     {
         std::lock_guard lock(mixer_.Lock());
         return mixer_.SecondsLeftLocked();
+    }
+
+    DWORD MusicPosition() override
+    {
+        std::lock_guard lock(mixer_.Lock());
+        return mixer_.MusicPositionLocked();
     }
 
 private:
