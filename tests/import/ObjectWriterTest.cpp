@@ -310,6 +310,96 @@ TEST(ObjectWriter, CylindricalMapGetsRepeatCountsSoTheEngineWrapsIt)
     }
 }
 
+// A cube of side 2 about the origin whose every face carries the whole
+// image: 24 points, each face's four seen from outside with (0, 0) at its
+// lower left and (1, 1) at its upper right, as a modeller unwraps it.
+ImportMesh CubeWithAnImageOnEveryFace()
+{
+    struct Face {
+        ImportVec3 normal, right, up;
+    };
+    const Face faces[] = {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+                          {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                          {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+    ImportMesh mesh;
+    mesh.name = "crate";
+    for (const Face &f : faces) {
+        const uint32_t first = static_cast<uint32_t>(mesh.points.size());
+        for (const ImportVec2 uv : {ImportVec2{0, 0}, ImportVec2{1, 0}, ImportVec2{1, 1}, ImportVec2{0, 1}}) {
+            const float r = 2 * uv.u - 1, u = 2 * uv.v - 1;
+            mesh.points.push_back({f.normal.x + r * f.right.x + u * f.up.x, f.normal.y + r * f.right.y + u * f.up.y,
+                                   f.normal.z + r * f.right.z + u * f.up.z});
+            mesh.uvs.push_back(uv);
+        }
+        mesh.triangles.push_back({first, first + 1, first + 2, 0});
+        mesh.triangles.push_back({first, first + 2, first + 3, 0});
+    }
+    mesh.surfaces.push_back(MakeSurface("Crate", 1, 1, 1, false, false, 0));
+    return mesh;
+}
+
+// The engine's map of a fitted projection, as the writer writes it.
+TextureMap ToTextureMap(const ProjectionFit &fit)
+{
+    TextureMap map;
+    map.kind = fit.kind == MapKind::Planar ? kPlanarMap : fit.kind == MapKind::Cylindrical ? kCylindricalMap
+                                                                                           : kSphericalMap;
+    map.mapFlags = fit.axis == MapAxis::X ? 1 : fit.axis == MapAxis::Y ? 2 : 4;
+    map.size = {fit.size.x, fit.size.y, fit.size.z};
+    map.center = {fit.center.x, fit.center.y, fit.center.z};
+    map.wrapWidth = fit.wrapWidth;
+    map.wrapHeight = fit.wrapHeight;
+    return map;
+}
+
+// Root-mean-square distance, each taken to the nearest whole repeat,
+// between the coordinates the engine makes with the map and the mesh's own.
+double MapError(const TextureMap &map, const ImportMesh &mesh)
+{
+    double sum = 0;
+    for (size_t i = 0; i < mesh.points.size(); ++i) {
+        const ImportVec3 &p = mesh.points[i];
+        TextureCoordinates made;
+        MapPoint(map, {p.x, p.y, p.z}, MapStage::First, made);
+        sum += std::pow(Distance(made.u, mesh.uvs[i].u), 2) + std::pow(Distance(made.v, mesh.uvs[i].v), 2);
+    }
+    return std::sqrt(sum / static_cast<double>(mesh.points.size()));
+}
+
+TEST(ObjectWriter, ACubeWithTheWholeImageOnEveryFaceGetsAMapOfItsOwnSize)
+{
+    ImportScene scene;
+    scene.images.push_back(Image("crate.png"));
+    const ImportMesh mesh = CubeWithAnImageOnEveryFace();
+    scene.meshes.push_back(mesh);
+    const Written written = Write(scene);
+    const std::unique_ptr<ObjectNode> object = Load(FileNamed(written, "crate.lwo"));
+    ASSERT_EQ(object->surfaceCount, 1);
+    const TextureMap &map = object->surfaces[0].map;
+    // The cube spans -1 to 1: a map far larger than it, or centred far
+    // from it, smears one texel over every face.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const float center[] = {map.center.x, map.center.y, map.center.z};
+        const float size[] = {map.size.x, map.size.y, map.size.z};
+        EXPECT_LE(std::fabs(center[i]), 1.0f);
+        EXPECT_LE(std::fabs(size[i]), 20.0f);
+    }
+    // No projection lays the image on every face, but the one written comes
+    // as close at the corners as the best of any kind fitted within the cube.
+    double best = MapError(ToTextureMap(BoundingBoxProjection(mesh.points)), mesh);
+    for (MapKind kind : {MapKind::Planar, MapKind::Cylindrical, MapKind::Spherical})
+        for (MapAxis axis : {MapAxis::X, MapAxis::Y, MapAxis::Z}) {
+            const ProjectionFit fit = FitProjection(kind, axis, mesh.points, mesh.uvs);
+            const float largest = std::max({std::fabs(fit.center.x), std::fabs(fit.center.y), std::fabs(fit.center.z),
+                                            std::fabs(fit.size.x) / 20, std::fabs(fit.size.y) / 20,
+                                            std::fabs(fit.size.z) / 20});
+            if (largest <= 1.0f)
+                best = std::min(best, MapError(ToTextureMap(fit), mesh));
+        }
+    EXPECT_LE(MapError(map, mesh), best + 1e-4);
+}
+
 TEST(ObjectWriter, CoordinatesNoProjectionReproducesAreWarnedOf)
 {
     ImportScene scene;

@@ -185,6 +185,32 @@ TEST(TextureProjection, CoordinatesOfNoProjectionAreFarOff)
     EXPECT_GT(fit.rmsError, kProjectionWarningError);
 }
 
+TEST(TextureProjection, FitsToCoordinatesThatFollowNoAxisStayNearTheSurface)
+{
+    // One coordinate for every point: least squares would take any size
+    // without end, and a far centre gives every heading alike.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> any(-1, 1);
+    Made made;
+    for (int i = 0; i < 50; ++i) {
+        made.points.push_back({3 + any(random), any(random), 2 * any(random)});
+        made.uvs.push_back({0.3f, 0.7f});
+    }
+    const float span = 4, reach = 100 * span; // the points span at most 4 along z
+    for (MapKind kind : {MapKind::Planar, MapKind::Cylindrical, MapKind::Spherical})
+        for (MapAxis axis : {MapAxis::X, MapAxis::Y, MapAxis::Z}) {
+            SCOPED_TRACE(std::string(MapKindName(kind)) + " along " + MapAxisName(axis));
+            const ProjectionFit fit = FitProjection(kind, axis, made.points, made.uvs);
+            EXPECT_LE(std::fabs(fit.center.x - 3), reach);
+            EXPECT_LE(std::fabs(fit.center.y), reach);
+            EXPECT_LE(std::fabs(fit.center.z), reach);
+            if (kind != MapKind::Spherical) {
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_LE(std::fabs(Component(fit.size, i)), reach) << i;
+            }
+        }
+}
+
 TEST(TextureProjection, BoundingBoxMapLiesAlongTheThinnestSide)
 {
     const std::vector<ImportVec3> points = {{0, 0, 0}, {4, 0.1f, 2}, {2, 0.05f, 1}};

@@ -21,6 +21,13 @@ constexpr size_t kSearchPoints = 600;
 // A fit this close (root mean square) is exact but for rounding: the
 // search stops there.
 constexpr double kExactFit = 1e-4;
+// How far a fit may reach, in the surface's largest extents: its centre from
+// the middle of the surface's bounding box, and each size it divides by.
+// Coordinates that follow no position along an axis (a cube with the whole
+// image on every face) make a least-squares size or a searched centre run
+// off towards infinity, where every point gets the same coordinate and the
+// texture one smeared colour.
+constexpr double kReach = 100.0;
 
 float Over(float value, float size)
 {
@@ -46,7 +53,28 @@ struct Box {
     double low[3], high[3];
     double Center(int i) const { return 0.5 * (low[i] + high[i]); }
     double Extent(int i) const { return high[i] - low[i]; }
+    // The largest extent, or 1 for a surface that is a single point.
+    double Span() const
+    {
+        const double largest = std::max({Extent(0), Extent(1), Extent(2)});
+        return largest > 0.0 ? largest : 1.0;
+    }
+    // An extent as a texture size: 1 where the surface is flat.
+    double SizeAlong(int i) const { return Extent(i) > 0.0 ? Extent(i) : 1.0; }
 };
+
+bool CenterWithinReach(const Point3 &center, const Box &box)
+{
+    const Point3 &c = center;
+    const double reach = kReach * box.Span();
+    return std::fabs(c.x - box.Center(0)) <= reach && std::fabs(c.y - box.Center(1)) <= reach &&
+           std::fabs(c.z - box.Center(2)) <= reach;
+}
+
+bool SizeWithinReach(float size, const Box &box)
+{
+    return std::fabs(size) <= kReach * box.Span();
+}
 
 Box Bounds(const std::vector<ImportVec3> &points)
 {
@@ -221,20 +249,44 @@ std::vector<double> Minimize(const std::function<double(const std::vector<double
     return simplex[best];
 }
 
-ProjectionFit FitPlanar(MapAxis axis, const std::vector<ImportVec3> &points, const std::vector<ImportVec2> &uvs,
-                        const Box &box)
+Point3 BoxCenter(const Box &box)
+{
+    return {static_cast<float>(box.Center(0)), static_cast<float>(box.Center(1)), static_cast<float>(box.Center(2))};
+}
+
+// A planar map along the axis laying the image once over the bounding box.
+ProjectionFit PlanarOverBox(MapAxis axis, const Box &box)
 {
     ProjectionFit fit;
     fit.kind = MapKind::Planar;
     fit.axis = axis;
-    fit.center = {static_cast<float>(box.Center(0)), static_cast<float>(box.Center(1)),
-                  static_cast<float>(box.Center(2))};
+    fit.center = BoxCenter(box);
+    for (int i = 0; i < 3; ++i)
+        Component(fit.size, i) = static_cast<float>(box.SizeAlong(i));
+    return fit;
+}
+
+// The least-squares planar map along the axis, or the one over the bounding
+// box where that comes closer or where the least-squares one reaches too far.
+// Least squares knows nothing of the texture's repeats: coordinates that
+// run 0 to 1 on opposite sides of a box cancel out, while the box's own map
+// meets them at every corner.
+ProjectionFit FitPlanar(MapAxis axis, const std::vector<ImportVec3> &points, const std::vector<ImportVec2> &uvs,
+                        const Box &box)
+{
+    ProjectionFit overBox = PlanarOverBox(axis, box);
+    MeasureProjection(overBox, points, uvs);
+    ProjectionFit fit = overBox;
     // Which coordinate each of u and v follows (scene/TextureMapping.cpp).
     const int uComponent = axis == MapAxis::X ? 2 : 0;
     const int vComponent = axis == MapAxis::Y ? 2 : 1;
     FitIncreasing(fit, uComponent, Regress(points, uComponent, Us(uvs)));
     FitDecreasing(fit, vComponent, Regress(points, vComponent, Vs(uvs)));
-    return fit;
+    if (!SizeWithinReach(Component(fit.size, uComponent), box) ||
+        !SizeWithinReach(Component(fit.size, vComponent), box) || !CenterWithinReach(fit.center, box))
+        return overBox;
+    MeasureProjection(fit, points, uvs);
+    return overBox.rmsError < fit.rmsError - 1e-6 ? overBox : fit;
 }
 
 // Every other point up to kSearchPoints of them.
@@ -248,7 +300,20 @@ void Subsample(const std::vector<ImportVec3> &points, const std::vector<ImportVe
     }
 }
 
-// Cylindrical and spherical maps: the centre searched (two coordinates
+// A cylinder's height along its axis: least squares, or the bounding box's
+// extent where the coordinates do not follow the axis (the least-squares
+// height would reach too far).
+void FitHeight(ProjectionFit &fit, int along, const std::vector<ImportVec3> &points, const std::vector<ImportVec2> &uvs,
+               const Box &box)
+{
+    FitDecreasing(fit, along, Regress(points, along, Vs(uvs)));
+    if (SizeWithinReach(Component(fit.size, along), box) && CenterWithinReach(fit.center, box))
+        return;
+    Component(fit.size, along) = static_cast<float>(box.SizeAlong(along));
+    Component(fit.center, along) = static_cast<float>(box.Center(along));
+}
+
+// Cylindrical and spherical maps, measured: the centre searched (two coordinates
 // across the axis for a cylinder, three for a sphere) for each repeat count
 // around the axis, the cylinder's height fitted along the axis.
 ProjectionFit FitRound(MapKind kind, MapAxis axis, const std::vector<ImportVec3> &points,
@@ -262,19 +327,12 @@ ProjectionFit FitRound(MapKind kind, MapAxis axis, const std::vector<ImportVec3>
     for (int i = 0; i < 3; ++i)
         if (kind == MapKind::Spherical || i != along)
             searched.push_back(i);
-    double largest = 0.0;
-    for (int i = 0; i < 3; ++i)
-        largest = std::max(largest, box.Extent(i));
-    if (largest == 0.0)
-        largest = 1.0;
-
     ProjectionFit base;
     base.kind = kind;
     base.axis = axis;
-    base.center = {static_cast<float>(box.Center(0)), static_cast<float>(box.Center(1)),
-                   static_cast<float>(box.Center(2))};
+    base.center = BoxCenter(box);
     if (kind == MapKind::Cylindrical)
-        FitDecreasing(base, along, Regress(points, along, Vs(uvs)));
+        FitHeight(base, along, points, uvs, box);
 
     ProjectionFit best;
     double bestCost = std::numeric_limits<double>::infinity();
@@ -291,9 +349,15 @@ ProjectionFit FitRound(MapKind kind, MapAxis axis, const std::vector<ImportVec3>
         std::vector<double> start, steps;
         for (int i : searched) {
             start.push_back(box.Center(i));
-            steps.push_back(0.1 * std::max(box.Extent(i), 1e-3 * largest));
+            steps.push_back(0.1 * std::max(box.Extent(i), 1e-3 * box.Span()));
         }
-        auto cost = [&](const std::vector<double> &center) { return SquaredError(placed(center), somePoints, someUvs); };
+        // A centre far off makes every heading alike: the search stays within reach.
+        auto cost = [&](const std::vector<double> &center) {
+            const ProjectionFit moved = placed(center);
+            if (!CenterWithinReach(moved.center, box))
+                return std::numeric_limits<double>::infinity();
+            return SquaredError(moved, somePoints, someUvs);
+        };
         std::vector<double> center = Minimize(cost, start, steps, 120);
         // A second start from where the first ended, with fresh steps,
         // leaves a collapsed simplex behind.
@@ -306,6 +370,7 @@ ProjectionFit FitRound(MapKind kind, MapAxis axis, const std::vector<ImportVec3>
         if (std::sqrt(bestCost / static_cast<double>(somePoints.size())) < kExactFit)
             break;
     }
+    MeasureProjection(best, points, uvs);
     return best;
 }
 
@@ -398,9 +463,7 @@ ProjectionFit FitProjection(MapKind kind, MapAxis axis, const std::vector<Import
         fit.axis = axis;
         return fit;
     }
-    fit = kind == MapKind::Planar ? FitPlanar(axis, points, uvs, box) : FitRound(kind, axis, points, uvs, box);
-    MeasureProjection(fit, points, uvs);
-    return fit;
+    return kind == MapKind::Planar ? FitPlanar(axis, points, uvs, box) : FitRound(kind, axis, points, uvs, box);
 }
 
 ProjectionFit FitProjection(const std::vector<ImportVec3> &points, const std::vector<ImportVec2> &uvs)
@@ -428,18 +491,11 @@ ProjectionFit FitProjection(const std::vector<ImportVec3> &points, const std::ve
 ProjectionFit BoundingBoxProjection(const std::vector<ImportVec3> &points)
 {
     const Box box = Bounds(points);
-    ProjectionFit fit;
-    fit.kind = MapKind::Planar;
     int thinnest = 2;
     for (int i = 0; i < 3; ++i)
         if (box.Extent(i) < box.Extent(thinnest))
             thinnest = i;
-    fit.axis = thinnest == 0 ? MapAxis::X : thinnest == 1 ? MapAxis::Y : MapAxis::Z;
-    for (int i = 0; i < 3; ++i) {
-        Component(fit.center, i) = static_cast<float>(box.Center(i));
-        Component(fit.size, i) = box.Extent(i) > 0.0 ? static_cast<float>(box.Extent(i)) : 1.0f;
-    }
-    return fit;
+    return PlanarOverBox(thinnest == 0 ? MapAxis::X : thinnest == 1 ? MapAxis::Y : MapAxis::Z, box);
 }
 
 const char *MapKindName(MapKind kind)

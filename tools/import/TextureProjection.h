@@ -3,7 +3,11 @@
 // planar, cylindrical or spherical projection along an axis with a size and
 // a centre (scene/TextureMapping.cpp). The fit picks the projection whose
 // coordinates come closest, in the least-squares sense, to the source's at
-// the surface's points.
+// the surface's points. A planar map over the surface's bounding box is
+// always among the candidates, and no fit reaches further than 100 times
+// the surface's largest extent (its centre from the box's middle, the sizes
+// it divides by): coordinates that follow no axis would otherwise send a
+// fit off towards infinity, where the texture is one smeared colour.
 #pragma once
 
 #include "tools/import/ImportModel.h"
