@@ -258,23 +258,23 @@ Track WriteTrack(std::vector<std::vector<double>> samples, const std::vector<dou
 
     // Each frame's line is made once: a round only adds keys, and a value
     // the line limit cuts short costs up to one formatting per decimal.
-    std::map<size_t, std::pair<std::string, std::vector<float>>> lineOfFrame;
-    std::vector<std::string> lines;
-    std::vector<std::vector<float>> read;
+    struct KeyLine {
+        std::string text;
+        std::vector<float> read;
+    };
+    std::map<size_t, KeyLine> lineOfFrame;
+    std::vector<const KeyLine *> lines; // one per key
     for (int round = 0; round < 1000; ++round) {
-        lines.assign(keys.size(), std::string());
-        read.assign(keys.size(), std::vector<float>());
+        lines.assign(keys.size(), nullptr);
         for (size_t k = 0; k < keys.size(); ++k) {
             auto [entry, added] = lineOfFrame.try_emplace(keys[k]);
-            auto &[line, values] = entry->second;
             if (added) {
-                std::vector<double> sampled(channels);
+                std::vector<double> values(channels);
                 for (size_t c = 0; c < channels; ++c)
-                    sampled[c] = samples[c][keys[k]];
-                line = ValuesLine(sampled, decimals, values);
+                    values[c] = samples[c][keys[k]];
+                entry->second.text = ValuesLine(values, decimals, entry->second.read);
             }
-            lines[k] = line;
-            read[k] = values;
+            lines[k] = &entry->second;
         }
         // The worst frame of every segment.
         std::vector<double> worst(keys.size(), 0.0);
@@ -287,13 +287,13 @@ Track WriteTrack(std::vector<std::vector<double>> samples, const std::vector<dou
             for (size_t c = 0; c < channels; ++c) {
                 float value;
                 if (keys.size() == 1 || i >= keys.back()) {
-                    value = read[keys.size() == 1 ? 0 : keys.size() - 1][c];
+                    value = lines[keys.size() == 1 ? 0 : keys.size() - 1]->read[c];
                 } else {
                     const float f0 = static_cast<float>(keys[segment]);
                     const float length = static_cast<float>(keys[segment + 1] - keys[segment]);
                     const float t = (static_cast<float>(i) - f0) / length;
-                    const float v0 = read[segment][c];
-                    const float v1 = read[segment + 1][c];
+                    const float v0 = lines[segment]->read[c];
+                    const float v1 = lines[segment + 1]->read[c];
                     value = v0 + t * (v1 - v0);
                 }
                 const double error = std::fabs(static_cast<double>(value) - samples[c][i]) / tolerances[c];
@@ -332,7 +332,7 @@ Track WriteTrack(std::vector<std::vector<double>> samples, const std::vector<dou
     track.keys = static_cast<int>(written.size());
     track.text = "  " + std::to_string(channels) + "\n  " + std::to_string(written.size()) + "\n";
     for (const auto &[frame, line] : written)
-        track.text += lines[line] + "  " + std::to_string(frame) + " 1 0 0 0\n";
+        track.text += lines[line]->text + "  " + std::to_string(frame) + " 1 0 0 0\n";
     return track;
 }
 
