@@ -6,8 +6,10 @@
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET[:SECONDS]...]
 #
-# Targets: archive scene object keyframes jpeg settings module mp3 (default:
-# all); a target given as NAME:SECONDS runs for its own number of seconds.
+# Targets: archive scene object keyframes jpeg settings module mp3 import
+# (default: all; import only where assimp is installed, as the importer
+# needs it); a target given as NAME:SECONDS runs for its own number of
+# seconds.
 # Each run starts from fuzz/corpus/<target>, fuzz/regressions/<target> and,
 # when ../shared/samples is there, the sample files of its kind; what it
 # adds goes to build/fuzz/corpus/<target>. A fault is written to
@@ -38,7 +40,7 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(archive scene object keyframes jpeg settings module mp3)
+  targets=(archive scene object keyframes jpeg settings module mp3 import)
 fi
 
 if [ "${VELTRA_SKIP_SETUP:-0}" != "1" ]; then
@@ -95,6 +97,10 @@ for request in "${targets[@]}"; do
     target_seconds=${request#*:}
   fi
   program=build/$preset/fuzz/veltra_fuzz_$target
+  if [ ! -x "$program" ]; then
+    echo "== $target: not built (the import target needs assimp), skipped"
+    continue
+  fi
   corpus=$corpora/$target
   findings=$work/findings/$target
   mkdir -p "$corpus" "$findings" "$work/logs" "fuzz/regressions/$target"

@@ -6,6 +6,7 @@
 //
 // Every seed is named seed-<what>, so that inputs the fuzzer adds later sit
 // beside them.
+#include "fuzz/ImportInput.h"
 #include "platform/win/SettingsFile.h"
 #include "scene/Motion.h"
 #include "support/JpegWriter.h"
@@ -14,6 +15,9 @@
 #include "support/SceneScript.h"
 #include "tools/vdisk/ArchiveWriter.h"
 
+#include <png.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -233,6 +237,254 @@ void MusicSeeds()
     Write("mp3", "one-frame-after-a-tag.mp3", OneFrameAfterATag());
 }
 
+
+// ------------------------------------------------------------------ import
+
+// An input of the import target (fuzz/ImportInput.h), value by value in the
+// order the target reads them.
+class ImportSeed {
+public:
+    // The header: format and flags, FBX's time mode, the frame rate option
+    // (0: the source's), a root named "Root" with no transform.
+    ImportSeed(import_input::FormatCode format, uint8_t flags, uint8_t fbxTimeMode = 0, float rate = 0)
+    {
+        Byte(format).Byte(flags).Byte(fbxTimeMode).Float(0).Float(rate).Name("").Name("Root").Identity();
+    }
+
+    ImportSeed &Byte(uint8_t value)
+    {
+        bytes_.push_back(value);
+        return *this;
+    }
+
+    ImportSeed &Bytes(const std::vector<uint8_t> &values)
+    {
+        bytes_.insert(bytes_.end(), values.begin(), values.end());
+        return *this;
+    }
+
+    // Eighths from -15 to 14.875 in one byte, NaN and infinity by their
+    // codes, anything else raw.
+    ImportSeed &Float(float value)
+    {
+        using namespace import_input;
+        if (std::isnan(value))
+            return Byte(kNaN);
+        if (std::isinf(value) && value > 0)
+            return Byte(kInfinity);
+        const float eighths = value * 8;
+        if (eighths == std::floor(eighths) && eighths >= -120 && eighths < 120)
+            return Byte(FloatCode(static_cast<int>(eighths)));
+        Byte(kRawFloat);
+        uint8_t raw[4];
+        std::memcpy(raw, &value, 4);
+        return Bytes({raw, raw + 4});
+    }
+
+    ImportSeed &Floats(std::initializer_list<float> values)
+    {
+        for (float value : values)
+            Float(value);
+        return *this;
+    }
+
+    ImportSeed &Name(const std::string &name)
+    {
+        for (size_t i = 0; i < import_input::kNameCount; ++i)
+            if (name == import_input::kNames[i])
+                return Byte(static_cast<uint8_t>(i));
+        Byte(import_input::kRawName).Byte(static_cast<uint8_t>(name.size()));
+        return Bytes({name.begin(), name.end()});
+    }
+
+    ImportSeed &Identity() { return Byte(0); }
+    ImportSeed &Trs(std::initializer_list<float> position, std::initializer_list<float> wxyz,
+                    std::initializer_list<float> scale)
+    {
+        return Byte(1).Floats(position).Floats(wxyz).Floats(scale);
+    }
+
+    ImportSeed &Record(import_input::RecordKind kind) { return Byte(kind); }
+
+    // A node under the node of that index, without light range metadata.
+    ImportSeed &Node(uint8_t parent, const std::string &name)
+    {
+        return Record(import_input::Node).Byte(parent).Name(name);
+    }
+    ImportSeed &NoMetadata() { return Byte(0).Float(0); }
+
+    ImportSeed &Blob(const std::vector<uint8_t> &bytes)
+    {
+        const uint16_t size = static_cast<uint16_t>(bytes.size());
+        return Byte(static_cast<uint8_t>(size & 0xff)).Byte(static_cast<uint8_t>(size >> 8)).Bytes(bytes);
+    }
+
+    const std::vector<uint8_t> &bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// A mesh record: on the node of that index, its own mesh index, material 0,
+// the points (no normals, colours or second coordinate set), the faces,
+// no bones or morph targets unless the caller goes on with them.
+ImportSeed &MeshRecord(ImportSeed &seed, uint8_t node, const std::string &name,
+                       const std::vector<std::vector<float>> &points, bool withUv,
+                       const std::vector<std::vector<uint8_t>> &faces)
+{
+    seed.Record(import_input::Mesh).Byte(node).Byte(0).Name(name).Byte(0).Byte(static_cast<uint8_t>(points.size()));
+    for (const std::vector<float> &p : points)
+        seed.Floats({p[0], p[1], p[2]});
+    if (!points.empty()) {
+        seed.Byte(0).Byte(withUv ? 1 : 0);
+        if (withUv)
+            for (const std::vector<float> &p : points)
+                seed.Floats({p[0] / 2 + 0.5f, p[1] / 2 + 0.5f});
+        seed.Byte(0);
+    }
+    seed.Byte(static_cast<uint8_t>(faces.size()));
+    for (const std::vector<uint8_t> &face : faces) {
+        seed.Byte(static_cast<uint8_t>(face.size() - 1));
+        for (uint8_t index : face)
+            seed.Byte(index);
+    }
+    return seed;
+}
+
+const std::vector<std::vector<float>> kQuadPoints = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+const std::vector<std::vector<uint8_t>> kQuadTriangles = {{0, 1, 2}, {0, 2, 3}};
+
+// A material with a base colour, two-sided as a one-byte buffer, opaque,
+// with the given texture paths' codes (import_input::kTexturePaths) as its
+// base-colour images.
+ImportSeed &MaterialRecord(ImportSeed &seed, const std::string &name, std::initializer_list<uint8_t> textures)
+{
+    seed.Record(import_input::Material).Name(name).Byte(1).Floats({0.5f, 0.25f, 1, 0, 0, 0, 0, 0, 0});
+    seed.Byte(3).Float(1).Byte(0).Byte(2).Float(1).Byte(0).Byte(static_cast<uint8_t>(textures.size()));
+    for (uint8_t path : textures)
+        seed.Byte(1).Byte(path).Byte(0);
+    return seed;
+}
+
+std::vector<uint8_t> MakePng(int width, int height, bool alpha)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    const int channels = alpha ? 4 : 3;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7);
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<uint8_t> bytes(size);
+    png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr);
+    bytes.resize(size);
+    return bytes;
+}
+
+void ImportSeeds()
+{
+    using namespace import_input;
+    {
+        // A textured quad in a glTF scene, its image embedded.
+        ImportSeed seed(Gltf, 0);
+        seed.Node(0, "Mesh").Trs({1, 2, 3}, {1, 0, 0, 0}, {1, 1, 1}).NoMetadata();
+        MeshRecord(seed, 1, "Mesh", kQuadPoints, true, kQuadTriangles).Byte(0).Byte(0);
+        MaterialRecord(seed, "a", {0});
+        seed.Record(Texture).Name("tex.png").Byte(1).Blob(MakePng(8, 8, true)).Byte(1);
+        Write("import", "gltf-textured-quad", seed.bytes());
+    }
+    {
+        // An FBX node moved, turned and scaled over a second at 24 frames
+        // per second (time mode 11), under a folded pivot helper.
+        ImportSeed seed(Fbx, FormatInMetadata | FbxFrameRate, 11);
+        seed.Node(0, "a_$AssimpFbx$_Translation").Trs({0, 1, 0}, {1, 0, 0, 0}, {1, 1, 1}).NoMetadata();
+        seed.Node(1, "a").Identity().NoMetadata();
+        MeshRecord(seed, 2, "", kQuadPoints, false, kQuadTriangles).Byte(0).Byte(0);
+        seed.Record(Animation).Name("Take").Floats({24, 24}).Byte(1).Byte(0).Byte(0);
+        seed.Name("a").Byte(3).Byte(2).Byte(2);
+        seed.Floats({0, 0, 0, 0, 12, 1, 2, 3, 24, 0, 0, 5});
+        seed.Floats({0, 1, 0, 0, 0, 24, 0.5f, 0, 0.5f, 0});
+        seed.Floats({0, 1, 1, 1, 24, 2, 2, 2});
+        Write("import", "fbx-animated-node", seed.bytes());
+    }
+    {
+        // A COLLADA camera and spot light on nodes of their names.
+        ImportSeed seed(Collada, FormatInMetadata);
+        seed.Node(0, "Cam").Trs({0, 0, 10}, {1, 0, 0, 0}, {1, 1, 1}).NoMetadata();
+        seed.Node(0, "Lamp").Trs({0, 5, 0}, {0.5f, -0.5f, 0, 0}, {1, 1, 1}).NoMetadata();
+        seed.Record(Camera).Name("Cam").Floats({0.875f, 1.5f, 0, 0.125f, 100, 0, 0, 0, 0, 0, -1, 0, 1, 0});
+        seed.Record(Light).Name("Lamp").Byte(3) /* a spot */.Floats({1, 0.5f, 0.25f, 0.5f, 0.75f, 0, 0.125f});
+        seed.Floats({0, 0, 0, 0, 0, -1, 0, 1, 0});
+        Write("import", "collada-camera-spot", seed.bytes());
+    }
+    {
+        // An OBJ mesh of a triangle, a quad, a line and a point, its material's image
+        // a JPEG file beside the source.
+        ImportSeed seed(Obj, 0);
+        MeshRecord(seed, 0, "Mesh", kQuadPoints, true, {{0, 1, 2}, {0, 1, 2, 3}, {0, 1}, {2}}).Byte(0).Byte(0);
+        MaterialRecord(seed, "b", {5});
+        seed.Record(ImageFile).Blob(MakeJpeg(16, 16, JpegKind::Baseline, 200, 100, 50));
+        Write("import", "obj-polygons-image-file", seed.bytes());
+    }
+    {
+        // A mesh skinned rigidly to two bones, half to each.
+        ImportSeed seed(Fbx, FormatInMetadata);
+        seed.Node(0, "Bone").Trs({0, 1, 0}, {1, 0, 0, 0}, {1, 1, 1}).NoMetadata();
+        seed.Node(1, "b").Trs({0, 1, 0}, {1, 0, 0, 0}, {1, 1, 1}).NoMetadata();
+        seed.Node(0, "Mesh").Identity().NoMetadata();
+        MeshRecord(seed, 3, "Mesh", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 2, 0}, {1, 2, 0}, {0, 3, 0}}, false,
+                   {{0, 1, 2}, {3, 4, 5}});
+        seed.Byte(2);
+        seed.Name("Bone").Identity().Byte(3).Byte(0).Float(1).Byte(1).Float(1).Byte(2).Float(1);
+        seed.Name("b").Identity().Byte(3).Byte(3).Float(1).Byte(4).Float(1).Byte(5).Float(1);
+        seed.Byte(0);
+        seed.Record(Animation).Name("").Floats({10, 10}).Byte(1).Byte(0).Byte(0);
+        seed.Name("b").Byte(0).Byte(2).Byte(0).Floats({0, 1, 0, 0, 0, 10, 0, 0, 0, 1});
+        Write("import", "rigid-skin", seed.bytes());
+    }
+    {
+        // A mesh with one morph target, its weight animated.
+        ImportSeed seed(Gltf, FormatInMetadata);
+        seed.Node(0, "Mesh").Identity().NoMetadata();
+        MeshRecord(seed, 1, "Mesh", kQuadPoints, false, kQuadTriangles).Byte(0);
+        seed.Byte(1).Name("").Float(0.5f).Byte(4).Floats({-1, -1, 1, 1, -1, 1, 1, 1, 1, -1, 1, 1});
+        seed.Record(Animation).Name("").Floats({1, 2}).Byte(0).Byte(1).Byte(1);
+        seed.Name("Mesh").Byte(3).Float(0).Byte(1).Byte(0).Float(0).Float(1).Byte(1).Byte(0).Float(1);
+        seed.Float(2).Byte(1).Byte(0).Float(0.25f).Name("Mesh");
+        Write("import", "morph-weights", seed.bytes());
+    }
+    {
+        // What no exporter writes: NaN and infinite values, a key at an
+        // infinite time, faces past their points, a material past the
+        // scene's, a mesh index past the scene's, a raw texture, duplicate
+        // and empty names.
+        ImportSeed seed(Unknown, Incomplete, 0, 30);
+        seed.Node(0, "a").Byte(2);
+        for (int i = 0; i < 16; ++i)
+            seed.Float(i % 5 == 0 ? NAN : 1);
+        seed.Byte(1).Float(-1);
+        seed.Node(0, "a").Trs({0, 0, 0}, {0, 0, 0, 0}, {0, -1, INFINITY}).Byte(2).Float(NAN);
+        seed.Node(1, "").Identity().NoMetadata();
+        seed.Record(Mesh).Byte(3).Byte(0).Name("").Byte(7).Byte(3).Floats({0, 0, 0, 1, 0, 0, 0, 1, NAN});
+        seed.Byte(0).Byte(0).Byte(0).Byte(2);
+        seed.Byte(2).Byte(0).Byte(1).Byte(4);         // a triangle with a point past the three
+        seed.Byte(3).Byte(0).Byte(1).Byte(2).Byte(3); // a quad with one
+        seed.Byte(0).Byte(0);
+        seed.Record(Texture).Name("").Byte(0).Byte(2).Byte(0); // 2 x 1 texels
+        seed.Bytes({1, 2, 3, 4, 5, 6, 7, 8});
+        seed.Record(Mesh).Byte(1).Byte(0xff).Name("b").Bytes({0, 0, 0, 0, 0}); // an empty mesh as mesh 31
+        seed.Record(Animation).Name("a").Floats({NAN, INFINITY}).Byte(1).Byte(0).Byte(0);
+        seed.Name("a").Byte(2).Byte(0).Byte(0).Floats({INFINITY, 1, 1, 1, NAN, 2, 2, 2});
+        seed.Record(Camera).Name("").Floats({NAN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        seed.Record(Light).Name("").Byte(6).Floats({NAN, 0, 0, NAN, NAN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        Write("import", "values-out-of-range", seed.bytes());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -249,5 +501,6 @@ int main(int argc, char **argv)
     JpegSeeds();
     SettingsSeeds();
     MusicSeeds();
+    ImportSeeds();
     return 0;
 }
