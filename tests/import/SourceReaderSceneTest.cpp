@@ -6,6 +6,7 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -52,12 +53,14 @@ void AddKeys(aiScene &scene, const std::vector<double> &ticks, double ticksPerSe
     scene.mAnimations = new aiAnimation *[1]{animation};
 }
 
-// A mesh on node "a" with three points and the faces given.
-void AddMesh(aiScene &scene, const std::vector<std::vector<unsigned>> &faces)
+// A mesh on node "a" with the faces and points given.
+void AddMesh(aiScene &scene, const std::vector<std::vector<unsigned>> &faces,
+             const std::vector<aiVector3D> &points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})
 {
     auto *mesh = new aiMesh();
-    mesh->mNumVertices = 3;
-    mesh->mVertices = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->mNumVertices = static_cast<unsigned>(points.size());
+    mesh->mVertices = new aiVector3D[points.size()];
+    std::copy(points.begin(), points.end(), mesh->mVertices);
     mesh->mNumFaces = static_cast<unsigned>(faces.size());
     mesh->mFaces = new aiFace[faces.size()];
     for (size_t f = 0; f < faces.size(); ++f) {
@@ -72,9 +75,9 @@ void AddMesh(aiScene &scene, const std::vector<std::vector<unsigned>> &faces)
     node->mMeshes = new unsigned[1]{0};
 }
 
-// Bones for every point of the scene's mesh: "Root" for points 0 and 1,
-// "a" for point 2, each with full weight.
-void AddRigidBones(aiScene &scene)
+// Bones for every point of the scene's mesh, each with full weight: "Root"
+// for the points of rootPoints, "a" for the others.
+void AddRigidBones(aiScene &scene, const std::vector<unsigned> &rootPoints = {0, 1})
 {
     aiMesh &mesh = *scene.mMeshes[0];
     auto bone = [](const char *name, std::vector<unsigned> points) {
@@ -87,7 +90,11 @@ void AddRigidBones(aiScene &scene)
         return b;
     };
     mesh.mNumBones = 2;
-    mesh.mBones = new aiBone *[2]{bone("Root", {0, 1}), bone("a", {2})};
+    std::vector<unsigned> others;
+    for (unsigned p = 0; p < mesh.mNumVertices; ++p)
+        if (std::find(rootPoints.begin(), rootPoints.end(), p) == rootPoints.end())
+            others.push_back(p);
+    mesh.mBones = new aiBone *[2]{bone("Root", rootPoints), bone("a", others)};
 }
 
 ImportScene Read(const aiScene &source, int frameLimit = ReadOptions().frameLimit)
@@ -157,7 +164,7 @@ TEST(SourceReaderScene, TrianglesNamingMissingPointsAreLeftOutWithAWarning)
     ASSERT_EQ(scene.meshes.size(), 1u);
     EXPECT_EQ(scene.meshes[0].triangles.size(), 1u);
     EXPECT_EQ(scene.meshes[0].points.size(), 3u);
-    EXPECT_TRUE(Warned(scene, "2 triangles name points it does not have"));
+    EXPECT_TRUE(Warned(scene, "2 faces name points it does not have"));
 }
 
 TEST(SourceReaderScene, ARigidSkinWithATriangleNamingAMissingPointStaysWhole)
@@ -168,7 +175,20 @@ TEST(SourceReaderScene, ARigidSkinWithATriangleNamingAMissingPointStaysWhole)
     const ImportScene scene = Read(*source);
     ASSERT_EQ(scene.meshes.size(), 1u);
     EXPECT_EQ(scene.meshes[0].triangles.size(), 1u);
-    EXPECT_TRUE(Warned(scene, "1 triangles name points it does not have"));
+    EXPECT_TRUE(Warned(scene, "1 faces name points it does not have"));
+}
+
+// A polygon whose last corner follows another bone than the rest moves with
+// neither: the skin is not rigid.
+TEST(SourceReaderScene, APolygonOnTwoBonesKeepsTheBindPose)
+{
+    std::unique_ptr<aiScene> source = SceneWithANode();
+    AddMesh(*source, {{0, 1, 2, 3}}, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    AddRigidBones(*source, {0, 1, 2});
+    const ImportScene scene = Read(*source);
+    ASSERT_EQ(scene.meshes.size(), 1u);
+    EXPECT_EQ(scene.meshes[0].triangles.size(), 2u);
+    EXPECT_TRUE(Warned(scene, "only its bind pose is kept"));
 }
 
 } // namespace

@@ -292,7 +292,7 @@ inline float LargestElement(const Matrix4 &a)
 }
 
 // The flags the reader reads with.
-constexpr unsigned ReaderFlags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure;
+constexpr unsigned ReaderFlags = aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure;
 
 struct WorldCheck {
     int nodes = 0;          // nodes compared

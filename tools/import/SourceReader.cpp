@@ -4,6 +4,7 @@
 #include "tools/import/MotionPose.h"
 #include "tools/import/SourceImages.h"
 #include "tools/import/SourceMath.h"
+#include "tools/obj2lwob/Triangulate.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -117,6 +118,18 @@ bool CornersAreIn(const aiFace &face, const aiMesh &mesh)
         if (face.mIndices[i] >= mesh.mNumVertices)
             return false;
     return true;
+}
+
+// The positions of the face's corners, in its order.
+std::vector<Point3> FaceCorners(const aiFace &face, const aiMesh &mesh)
+{
+    std::vector<Point3> corners;
+    corners.reserve(face.mNumIndices);
+    for (unsigned i = 0; i < face.mNumIndices; ++i) {
+        const aiVector3D &p = mesh.mVertices[face.mIndices[i]];
+        corners.push_back({p.x, p.y, p.z});
+    }
+    return corners;
 }
 
 bool IsHelper(const aiNode *node)
@@ -794,12 +807,12 @@ bool Reader::SplitRigid(const aiNode *node, const aiMesh *mesh)
     std::map<int, std::vector<unsigned>> facesOfBone;
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
         const aiFace &face = mesh->mFaces[f];
-        if (face.mNumIndices != 3)
+        if (face.mNumIndices < 3)
             continue;
         if (!CornersAreIn(face, *mesh))
             return false; // kept whole, where AddMesh leaves the face out with a warning
         const int bone = boneOf[face.mIndices[0]];
-        for (unsigned i = 0; i < 3; ++i) {
+        for (unsigned i = 0; i < face.mNumIndices; ++i) {
             const unsigned v = face.mIndices[i];
             if (blended[v] || boneOf[v] < 0 || boneOf[v] != bone)
                 return false;
@@ -918,7 +931,7 @@ void Reader::AddMesh(MeshBuilder &builder, const aiMesh &mesh, const SourceMat4 
     const unsigned count = faces != nullptr ? static_cast<unsigned>(faces->size()) : mesh.mNumFaces;
     for (unsigned i = 0; i < count; ++i) {
         const aiFace &face = mesh.mFaces[faces != nullptr ? (*faces)[i] : i];
-        if (face.mNumIndices != 3) {
+        if (face.mNumIndices < 3) {
             ++dropped;
             continue;
         }
@@ -926,16 +939,19 @@ void Reader::AddMesh(MeshBuilder &builder, const aiMesh &mesh, const SourceMat4 
             ++outside;
             continue;
         }
-        const uint32_t a = point(face.mIndices[0]), b = point(face.mIndices[1]), c = point(face.mIndices[2]);
-        // The mirror turns the winding around: swap two corners back.
-        builder.mesh.triangles.push_back({a, c, b, surface});
+        for (const CornerTriangle &corners : Triangulate(FaceCorners(face, mesh))) {
+            const uint32_t a = point(face.mIndices[corners[0]]), b = point(face.mIndices[corners[1]]),
+                           c = point(face.mIndices[corners[2]]);
+            // The mirror turns the winding around: swap two corners back.
+            builder.mesh.triangles.push_back({a, c, b, surface});
+        }
     }
     if (dropped > 0)
         Warn("mesh " + Quoted(Name(mesh.mName)) + ": " + std::to_string(dropped) +
-             " points and lines are lost (only triangles are kept)");
+             " points and lines are lost (only polygons are kept)");
     if (outside > 0)
         Warn("mesh " + Quoted(Name(mesh.mName)) + ": " + std::to_string(outside) +
-             " triangles name points it does not have; they are left out");
+             " faces name points it does not have; they are left out");
     if (mesh.HasVertexColors(0))
         Warn("mesh " + Quoted(Name(mesh.mName)) + ": its vertex colours are lost");
     if (mesh.GetNumUVChannels() > 1)
@@ -1281,7 +1297,10 @@ bool ReadSource(const std::string &path, const ReadOptions &options, ImportScene
 {
     scene = ImportScene();
     Assimp::Importer importer;
-    const unsigned flags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure;
+    // Polygons are kept whole and cut by the reader (AddMesh): assimp's own
+    // triangulation covers the notch of some concave faces and turns
+    // triangles round.
+    const unsigned flags = aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure;
     const aiScene *source = importer.ReadFile(path, flags);
     if (source == nullptr) {
         error = importer.GetErrorString();

@@ -22,6 +22,10 @@
 //   are sampled here, every one at once (the first that moves a node wins, a
 //   warning names the others); glTF's samplers are read again with tinygltf
 //   for their STEP and CUBICSPLINE modes (GltfSource.h).
+// - Faces: polygons are read whole and cut into triangles by ear clipping
+//   (tools/obj2lwob/Triangulate.h), since assimp's triangulation covers the
+//   notch of some concave polygons and turns triangles round; points and
+//   lines are lost.
 // - Texture coordinates stay as assimp gives them: v = 0 at the image's
 //   bottom row, v = 1 at its top (ImportImage's rows run top to bottom).
 // - Every loss adds one line to ImportScene::warnings.
