@@ -1,6 +1,7 @@
 // The reader on scenes made in memory (ReadLoadedSource), for what no
 // exporter writes but a damaged file may hand over: keys at huge or
-// infinite times, faces naming points the mesh does not have.
+// infinite times, faces naming points the mesh does not have; and skins
+// whose polygons span two bones.
 #include "tools/import/SourceReader.h"
 
 #include <assimp/scene.h>
