@@ -1,14 +1,17 @@
 // The veltra-import program as a demo maker runs it: every sample scene
 // converts into files the engine's loader takes and its update plays at
 // every frame; the refusals (a source the library cannot read, an output
-// folder that holds files, wrong arguments) write nothing; --watch converts
-// again when the source is saved.
+// folder that holds files, wrong arguments) write nothing; an image too
+// large to decode is dropped with a warning; --watch converts again when
+// the source is saved.
 #include "scene/SceneLoader.h"
 #include "scene/SceneReader.h"
 #include "scene/SceneUpdate.h"
 #include "support/ProgramRun.h"
 #include "support/SceneFixtures.h"
 #include "support/TempDir.h"
+
+#include "ClaimedSizeImages.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,6 +151,30 @@ TEST_F(ImportProgram, RefusalsWriteNothing)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(output_)) << c.message;
     }
+}
+
+TEST_F(ImportProgram, ImagesClaimingHugeSizesAreDroppedAndTheRestConverts)
+{
+    WriteFile(folder_.file("cube.mtl"), std::string("newmtl red\nKd 1 0 0\nmap_Kd huge.png\n"
+                                                    "newmtl blue\nKd 0 0 1\nmap_Kd huge.jpg\n"));
+    WriteFile(folder_.file("huge.png"), claimed_size::Png(100000, 100000));
+    WriteFile(folder_.file("huge.jpg"), claimed_size::Jpeg(60000, 60000));
+    // Under AddressSanitizer an allocation for the sizes claimed (gigabytes)
+    // ends the program.
+    const char *given = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = (given != nullptr ? std::string(given) + ":" : "") + "max_allocation_size_mb=256";
+    const ProgramRun run = RunProgram({IMPORT_PROGRAM, source_, output_}, {"", {"ASAN_OPTIONS=" + asanOptions}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char *image : {"image huge.png", "image huge.jpg"}) {
+        const size_t line = run.err.find(image);
+        ASSERT_NE(line, std::string::npos) << image << " not named:\n" << run.err;
+        const std::string warning = run.err.substr(line, run.err.find('\n', line) - line);
+        EXPECT_NE(warning.find("larger than"), std::string::npos) << warning;
+        EXPECT_NE(warning.find("the surface has no image"), std::string::npos) << warning;
+    }
+    EXPECT_EQ(LoadAndPlay(output_), kSceneLoaded);
+    for (const std::string &name : FilesIn(output_))
+        EXPECT_NE(fs::path(name).extension(), ".jpg") << name;
 }
 
 TEST_F(ImportProgram, AFolderThatHoldsFilesIsWrittenOnlyWithForce)

@@ -9,6 +9,22 @@
 
 namespace {
 
+// The largest image decoded: a header may claim up to 4 billion pixels a
+// side, and decoding reserves memory for them all before reading a row.
+constexpr uint64_t kLargestSourceSide = 16384;
+constexpr uint64_t kLargestSourcePixels = 64ull << 20;
+
+// False, with a message naming the size, for a size beyond those limits.
+bool SizeTaken(const char *format, uint64_t width, uint64_t height, std::string &error)
+{
+    if (width <= kLargestSourceSide && height <= kLargestSourceSide && width * height <= kLargestSourcePixels)
+        return true;
+    error = std::string(format) + ": " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels, larger than the importer decodes (" + std::to_string(kLargestSourceSide) +
+            " pixels a side, " + std::to_string(kLargestSourcePixels >> 20) + " megapixels)";
+    return false;
+}
+
 bool DecodePng(const uint8_t *bytes, size_t size, ImportImage &image, std::string &error)
 {
     png_image png;
@@ -16,6 +32,10 @@ bool DecodePng(const uint8_t *bytes, size_t size, ImportImage &image, std::strin
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes, size)) {
         error = std::string("PNG: ") + png.message;
+        return false;
+    }
+    if (!SizeTaken("PNG", png.width, png.height, error)) {
+        png_image_free(&png);
         return false;
     }
     const bool sourceAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
@@ -43,6 +63,29 @@ bool DecodePng(const uint8_t *bytes, size_t size, ImportImage &image, std::strin
     return true;
 }
 
+bool DecodeJpegWith(tjhandle handle, const uint8_t *bytes, size_t size, ImportImage &image, std::string &error)
+{
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    unsigned char *source = const_cast<unsigned char *>(bytes);
+    const unsigned long length = static_cast<unsigned long>(size);
+    if (tjDecompressHeader3(handle, source, length, &width, &height, &subsampling, &colorspace) != 0 || width <= 0 ||
+        height <= 0) {
+        error = std::string("JPEG: ") + tjGetErrorStr2(handle);
+        return false;
+    }
+    if (!SizeTaken("JPEG", static_cast<uint64_t>(width), static_cast<uint64_t>(height), error))
+        return false;
+    image.width = width;
+    image.height = height;
+    image.rgb.resize(static_cast<size_t>(width) * height * 3);
+    if (tjDecompress2(handle, source, length, image.rgb.data(), width, width * 3, height, TJPF_RGB,
+                      TJFLAG_ACCURATEDCT) != 0) {
+        error = std::string("JPEG: ") + tjGetErrorStr2(handle);
+        return false;
+    }
+    return true;
+}
+
 bool DecodeJpeg(const uint8_t *bytes, size_t size, ImportImage &image, std::string &error)
 {
     tjhandle handle = tjInitDecompress();
@@ -50,23 +93,10 @@ bool DecodeJpeg(const uint8_t *bytes, size_t size, ImportImage &image, std::stri
         error = "JPEG: cannot start TurboJPEG";
         return false;
     }
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    unsigned char *source = const_cast<unsigned char *>(bytes);
-    const unsigned long length = static_cast<unsigned long>(size);
-    bool ok = tjDecompressHeader3(handle, source, length, &width, &height, &subsampling, &colorspace) == 0 &&
-              width > 0 && height > 0;
-    if (ok) {
-        image.width = width;
-        image.height = height;
-        image.rgb.resize(static_cast<size_t>(width) * height * 3);
-        ok = tjDecompress2(handle, source, length, image.rgb.data(), width, width * 3, height, TJPF_RGB,
-                           TJFLAG_ACCURATEDCT) == 0;
-    }
-    if (!ok)
-        error = std::string("JPEG: ") + tjGetErrorStr2(handle);
-    tjDestroy(handle);
     image.hadAlpha = false;
-    return ok;
+    const bool decoded = DecodeJpegWith(handle, bytes, size, image, error);
+    tjDestroy(handle);
+    return decoded;
 }
 
 } // namespace

@@ -11,7 +11,8 @@
 
 // Decodes PNG or JPEG bytes (told apart by their signatures) into image,
 // whose sourceName the caller sets. False, with a message, for any other
-// format or a damaged file.
+// format, a damaged file or one larger than 16,384 pixels a side or 64
+// megapixels in all (refused from its header, before any pixel is decoded).
 bool SourceDecodeImage(const uint8_t *bytes, size_t size, ImportImage &image, std::string &error);
 
 // Reads the whole file; false when it cannot be opened.
