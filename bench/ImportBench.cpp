@@ -4,6 +4,10 @@
 // structures and exported by assimp as binary glTF, then read and written by
 // veltra-import's reader and writers (the files stay in memory). One
 // iteration is one whole conversion.
+//
+// The scene writer's key reduction alone on the longest motions the importer
+// takes (36,000 frames): one node whose every frame needs checking, written
+// to a scene file in memory. One iteration is one scene file.
 #include "tools/import/SceneWriter.h"
 #include "tools/import/SourceReader.h"
 
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -157,5 +162,64 @@ void ConvertLargeAnimatedScene(benchmark::State &state)
     state.counters["written_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(ConvertLargeAnimatedScene)->Unit(benchmark::kSecond)->Iterations(3);
+
+// The importer's frame limit.
+constexpr int kLongMotionFrames = 36000;
+
+// One null with the given pose at every frame, and a second one holding
+// still at (1, 1, 1) so that the scene's size, and with it the position
+// tolerance, does not depend on the motion (about 1.7e-4).
+ImportScene LongMotionScene(ImportPose (*poseAt)(int frame, std::mt19937 &random))
+{
+    ImportScene scene;
+    scene.lastFrame = kLongMotionFrames - 1;
+    ImportNode moving;
+    moving.name = "moving";
+    std::mt19937 random(1);
+    for (int f = 0; f < kLongMotionFrames; ++f)
+        moving.poses.push_back(poseAt(f, random));
+    ImportNode corner;
+    corner.name = "corner";
+    corner.poses.push_back({});
+    corner.poses.back().position = {1, 1, 1};
+    scene.nodes = {moving, corner};
+    return scene;
+}
+
+void WriteLongMotion(benchmark::State &state, ImportPose (*poseAt)(int frame, std::mt19937 &random))
+{
+    const ImportScene scene = LongMotionScene(poseAt);
+    SceneLayout layout;
+    for (auto _ : state) {
+        std::vector<std::string> warnings;
+        benchmark::DoNotOptimize(WriteScene(scene, {}, warnings, &layout));
+    }
+    state.counters["keys"] = layout.nodes.empty() ? 0.0 : layout.nodes.front().keys;
+}
+
+// x jitters by up to twice the position tolerance at every frame.
+void WriteJitteringMotion(benchmark::State &state)
+{
+    WriteLongMotion(state, [](int, std::mt19937 &random) {
+        ImportPose pose;
+        pose.position.x = 0.5f + std::uniform_real_distribution<float>(-3.4e-4f, 3.4e-4f)(random);
+        return pose;
+    });
+}
+BENCHMARK(WriteJitteringMotion)->Unit(benchmark::kMillisecond);
+
+// A node turning 97.3 degrees a frame: its continuous heading grows past
+// three million degrees, where single precision steps by a quarter degree,
+// far above the 0.01-degree tolerance, so that the values the engine
+// interpolates miss frames the exact values would not.
+void WriteSpinningMotion(benchmark::State &state)
+{
+    WriteLongMotion(state, [](int frame, std::mt19937 &) {
+        ImportPose pose;
+        pose.heading = std::fmod(static_cast<float>(frame) * 97.3f, 360.0f) - 180.0f;
+        return pose;
+    });
+}
+BENCHMARK(WriteSpinningMotion)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -396,6 +396,57 @@ TEST(SceneWriter, PiecewiseStraightPathTakesAKeyPerCorner)
     ExpectSceneReproduced(scene, written);
 }
 
+// The one object's nine motion channels as the engine evaluates them at
+// every frame, each against the source's pose (angles against the turn of
+// the source's angle nearest to the engine's, in single precision as the
+// writer holds them), in tolerances.
+void ExpectChannelsWithinTolerances(const ImportScene &scene, const Written &written, const std::string &what)
+{
+    Loaded loaded(written);
+    ASSERT_EQ(loaded.code, 0) << what;
+    const ObjectNode *object = NodeAs<ObjectNode>(loaded.Nodes()[0]);
+    ASSERT_NE(object, nullptr) << what;
+    const SceneTolerances &tolerances = written.layout.tolerances;
+    for (int f = scene.firstFrame; f <= scene.lastFrame; ++f) {
+        SetCurrentFrame(*loaded.scene, static_cast<float>(f));
+        EvaluateMotions(*loaded.scene);
+        const ImportPose pose = PoseAt(scene.nodes[0], f - scene.firstFrame);
+        const float source[9] = {pose.position.x, pose.position.y, pose.position.z, pose.heading, pose.pitch,
+                                 pose.bank,       pose.scale.x,    pose.scale.y,    pose.scale.z};
+        for (int c = 0; c < 9; ++c) {
+            const double value = object->motion.current[c];
+            double expected = source[c];
+            if (c >= 3 && c < 6)
+                expected = static_cast<float>(expected + 360.0 * std::round((value - expected) / 360.0));
+            const double tolerance = c < 3 ? tolerances.position : c < 6 ? tolerances.angle : tolerances.scale;
+            EXPECT_LE(std::fabs(value - expected), tolerance) << what << ", channel " << c << " at frame " << f;
+        }
+    }
+}
+
+// A cube turning 97.3 degrees a frame: its continuous heading passes
+// 190,000 degrees, where single precision steps by 1/64 degree, more than
+// the tolerance. The keys reduced from the exact samples miss frames once
+// the engine interpolates the values read back; keys are added until none
+// does.
+TEST(SceneWriter, MotionSinglePrecisionCannotInterpolateExactlyKeepsEveryFrame)
+{
+    ImportScene scene;
+    scene.lastFrame = 1999;
+    scene.meshes.push_back(Cube("cube"));
+    ImportNode node;
+    node.name = "spinning";
+    node.kind = ImportNodeKind::Mesh;
+    node.mesh = 0;
+    for (int f = 0; f <= scene.lastFrame; ++f)
+        node.poses.push_back(Pose(0, 0, 0, std::fmod(static_cast<float>(f) * 97.3f, 360.0f) - 180.0f));
+    scene.nodes.push_back(node);
+    const Written written = Write(scene);
+    for (const std::string &warning : written.warnings)
+        EXPECT_EQ(warning.find("off by more than the tolerance"), std::string::npos) << warning;
+    ExpectChannelsWithinTolerances(scene, written, node.name);
+}
+
 TEST(SceneWriter, MotionStartingAfterFrameZeroHoldsFromFrameZero)
 {
     ImportScene scene;

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <map>
+#include <optional>
 
 namespace {
 
@@ -222,14 +222,158 @@ std::string ValuesLine(const std::vector<double> &values, std::vector<int> decim
     return line + "\n";
 }
 
+// One key's values line and the values the engine reads from it.
+struct KeyLine {
+    std::string text;
+    std::vector<float> read;
+};
+
+// A track's samples against straight segments between key lines, evaluated
+// the way the engine evaluates them (scene/Keyframes.cpp: value0 + t *
+// (value1 - value0) in single precision, t = 1 at a segment's last frame).
+// Each frame's line is made once, when the frame is first tried as a key:
+// a value the line limit cuts short costs up to one formatting per decimal.
+class TrackFit {
+public:
+    TrackFit(const std::vector<std::vector<double>> &samples, const std::vector<double> &tolerances)
+        : samples_(samples), tolerances_(tolerances), decimals_(samples.size()), lines_(samples[0].size())
+    {
+        for (size_t c = 0; c < samples.size(); ++c)
+            decimals_[c] = DecimalsFor(tolerances[c]);
+    }
+
+    size_t Frames() const { return lines_.size(); }
+
+    const KeyLine &Line(size_t frame)
+    {
+        std::optional<KeyLine> &line = lines_[frame];
+        if (!line) {
+            std::vector<double> values(samples_.size());
+            for (size_t c = 0; c < samples_.size(); ++c)
+                values[c] = samples_[c][frame];
+            line.emplace();
+            line->text = ValuesLine(values, decimals_, line->read);
+        }
+        return *line;
+    }
+
+    // Whether the segment between the keys at start and end (one key held
+    // when they are the same) puts frame within every tolerance.
+    bool FrameFits(size_t start, size_t end, size_t frame)
+    {
+        const float t = end == start ? 0.0f : static_cast<float>(frame - start) / static_cast<float>(end - start);
+        return FrameFits(Line(start), Line(end), t, frame);
+    }
+
+    // Whether every frame strictly between start and end fits their segment.
+    bool SegmentFits(size_t start, size_t end)
+    {
+        const KeyLine &first = Line(start);
+        const KeyLine &last = Line(end);
+        const float length = static_cast<float>(end - start);
+        for (size_t frame = start + 1; frame < end; ++frame)
+            if (!FrameFits(first, last, static_cast<float>(frame - start) / length, frame))
+                return false;
+        return true;
+    }
+
+    // Whether the key at frame 0 alone holds every later frame.
+    bool FirstKeyHolds()
+    {
+        for (size_t frame = 1; frame < Frames(); ++frame)
+            if (!FrameFits(0, 0, frame))
+                return false;
+        return true;
+    }
+
+    // An end after start, at most limit, whose segment from start fits
+    // (start + 1 always does): lengths doubled from 2 until one fails or
+    // limit is reached, then the interval between the last end that fits
+    // and the first that does not halved. A segment that fits nearly always
+    // has shorter ones that fit too, so the end found is nearly always the
+    // furthest; finding it costs the segment's length times its logarithm.
+    size_t FurthestEnd(size_t start, size_t limit)
+    {
+        size_t fitting = start + 1;
+        size_t failing = limit + 1;
+        for (size_t end = start + 2; end < limit; end = start + 2 * (end - start)) {
+            if (!SegmentFits(start, end)) {
+                failing = end;
+                break;
+            }
+            fitting = end;
+        }
+        if (failing > limit) {
+            if (fitting == limit || SegmentFits(start, limit))
+                return limit;
+            failing = limit;
+        }
+        while (failing - fitting > 1) {
+            const size_t middle = fitting + (failing - fitting) / 2;
+            (SegmentFits(start, middle) ? fitting : failing) = middle;
+        }
+        return fitting;
+    }
+
+private:
+    bool FrameFits(const KeyLine &first, const KeyLine &last, float t, size_t frame) const
+    {
+        for (size_t c = 0; c < samples_.size(); ++c) {
+            const float value = first.read[c] + t * (last.read[c] - first.read[c]);
+            // Not within also when the value is not a number.
+            if (!(std::fabs(static_cast<double>(value) - samples_[c][frame]) <= tolerances_[c]))
+                return false;
+        }
+        return true;
+    }
+
+    const std::vector<std::vector<double>> &samples_;
+    const std::vector<double> &tolerances_;
+    std::vector<int> decimals_;
+    std::vector<std::optional<KeyLine>> lines_;
+};
+
+// The keys ReduceKeys proposed (from the exact samples, with a share of the
+// tolerances), each segment checked against the key lines as written; a
+// segment that misses a frame (the rest of the tolerances did not cover the
+// rounding of its ends) is replaced by the segments FurthestEnd finds from
+// its start to its end. So every frame that is not a key fits, and the
+// cost stays near linear in the frames.
+std::vector<size_t> CheckedKeys(TrackFit &fit, const std::vector<size_t> &proposed)
+{
+    if (proposed.size() == 1 && fit.FirstKeyHolds())
+        return proposed;
+    const std::vector<size_t> ends = proposed.size() == 1 ? std::vector<size_t>{0, fit.Frames() - 1} : proposed;
+    std::vector<size_t> keys{ends.front()};
+    for (size_t k = 1; k < ends.size(); ++k) {
+        if (fit.SegmentFits(ends[k - 1], ends[k])) {
+            keys.push_back(ends[k]);
+            continue;
+        }
+        for (size_t start = ends[k - 1]; start < ends[k];) {
+            start = fit.FurthestEnd(start, ends[k]);
+            keys.push_back(start);
+        }
+    }
+    return keys;
+}
+
+// Whether every key's own frame fits: the first key at t = 0 of its
+// segment, every later one at t = 1 of the segment it ends.
+bool KeysFit(TrackFit &fit, const std::vector<size_t> &keys)
+{
+    if (!fit.FrameFits(keys.front(), keys.size() == 1 ? keys.front() : keys[1], keys.front()))
+        return false;
+    for (size_t k = 1; k < keys.size(); ++k)
+        if (!fit.FrameFits(keys[k - 1], keys[k], keys[k]))
+            return false;
+    return true;
+}
+
 // A track's keys: the channel count line, the key count line and two lines
-// per key (values; frame, linear flag, tension, continuity, bias). Keys
-// come from ReduceKeys with a share of the tolerances; the values as
-// written are then evaluated at every frame the way the engine does
-// (scene/Keyframes.cpp: value0 + t * (value1 - value0) in single
-// precision) and a key is added at the worst frame of any segment still
-// outside a tolerance. precise is cleared when a key itself is outside
-// (the line limit cost it decimals).
+// per key (values; frame, linear flag, tension, continuity, bias), from
+// CheckedKeys. precise is cleared when a key itself is outside a tolerance
+// (the line limit cost it decimals, or single precision cannot hold it).
 struct Track {
     std::string text;
     int keys = 0;
@@ -246,93 +390,25 @@ Track WriteTrack(std::vector<std::vector<double>> samples, const std::vector<dou
                 value = 0.0;
                 track.finite = false;
             }
-    const size_t channels = samples.size();
-    const size_t count = samples[0].size();
     std::vector<double> reduction(tolerances);
     for (double &t : reduction)
         t *= kReductionShare;
-    std::vector<size_t> keys = ReduceKeys(samples, reduction);
-    std::vector<int> decimals(channels);
-    for (size_t c = 0; c < channels; ++c)
-        decimals[c] = DecimalsFor(tolerances[c]);
-
-    // Each frame's line is made once: a round only adds keys, and a value
-    // the line limit cuts short costs up to one formatting per decimal.
-    struct KeyLine {
-        std::string text;
-        std::vector<float> read;
-    };
-    std::map<size_t, KeyLine> lineOfFrame;
-    std::vector<const KeyLine *> lines; // one per key
-    for (int round = 0; round < 1000; ++round) {
-        lines.assign(keys.size(), nullptr);
-        for (size_t k = 0; k < keys.size(); ++k) {
-            auto [entry, added] = lineOfFrame.try_emplace(keys[k]);
-            if (added) {
-                std::vector<double> values(channels);
-                for (size_t c = 0; c < channels; ++c)
-                    values[c] = samples[c][keys[k]];
-                entry->second.text = ValuesLine(values, decimals, entry->second.read);
-            }
-            lines[k] = &entry->second;
-        }
-        // The worst frame of every segment.
-        std::vector<double> worst(keys.size(), 0.0);
-        std::vector<size_t> worstAt(keys.size(), 0);
-        track.precise = true;
-        size_t segment = 0;
-        for (size_t i = 0; i < count; ++i) {
-            while (segment + 1 < keys.size() && i > keys[segment + 1])
-                ++segment;
-            for (size_t c = 0; c < channels; ++c) {
-                float value;
-                if (keys.size() == 1 || i >= keys.back()) {
-                    value = lines[keys.size() == 1 ? 0 : keys.size() - 1]->read[c];
-                } else {
-                    const float f0 = static_cast<float>(keys[segment]);
-                    const float length = static_cast<float>(keys[segment + 1] - keys[segment]);
-                    const float t = (static_cast<float>(i) - f0) / length;
-                    const float v0 = lines[segment]->read[c];
-                    const float v1 = lines[segment + 1]->read[c];
-                    value = v0 + t * (v1 - v0);
-                }
-                const double error = std::fabs(static_cast<double>(value) - samples[c][i]) / tolerances[c];
-                if (error <= 1.0)
-                    continue;
-                if (std::binary_search(keys.begin(), keys.end(), i)) {
-                    track.precise = false;
-                } else if (error > worst[segment]) {
-                    worst[segment] = error;
-                    worstAt[segment] = i;
-                }
-            }
-        }
-        std::vector<size_t> added;
-        for (size_t s = 0; s < keys.size(); ++s)
-            if (worst[s] > 0.0)
-                added.push_back(worstAt[s]);
-        if (added.empty())
-            break;
-        keys.insert(keys.end(), added.begin(), added.end());
-        std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    }
+    TrackFit fit(samples, tolerances);
+    const std::vector<size_t> keys = CheckedKeys(fit, ReduceKeys(samples, reduction));
+    track.precise = KeysFit(fit, keys);
 
     // One key holds everywhere; a track starting after frame 0 holds its
     // first values from frame 0 on.
-    std::vector<std::pair<int, size_t>> written; // frame, line
-    if (keys.size() == 1) {
-        written.push_back({0, 0});
-    } else {
-        if (firstFrame > 0)
-            written.push_back({0, 0});
-        for (size_t k = 0; k < keys.size(); ++k)
-            written.push_back({firstFrame + static_cast<int>(keys[k]), k});
-    }
+    std::vector<std::pair<int, size_t>> written; // frame, sample
+    if (keys.size() > 1)
+        for (size_t key : keys)
+            written.push_back({firstFrame + static_cast<int>(key), key});
+    if (keys.size() == 1 || firstFrame > 0)
+        written.insert(written.begin(), {0, keys.front()});
     track.keys = static_cast<int>(written.size());
-    track.text = "  " + std::to_string(channels) + "\n  " + std::to_string(written.size()) + "\n";
-    for (const auto &[frame, line] : written)
-        track.text += lines[line]->text + "  " + std::to_string(frame) + " 1 0 0 0\n";
+    track.text = "  " + std::to_string(samples.size()) + "\n  " + std::to_string(written.size()) + "\n";
+    for (const auto &[frame, sample] : written)
+        track.text += fit.Line(sample).text + "  " + std::to_string(frame) + " 1 0 0 0\n";
     return track;
 }
 
