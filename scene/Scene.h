@@ -10,7 +10,6 @@
 #include "scene/Motion.h"
 #include "scene/Surface.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -99,7 +98,7 @@ struct NullNode : SceneNode {
 };
 
 // The range a light has unless its scene gives one: sqrt(FLT_MAX).
-constexpr float kUnlimitedLightRange = std::bit_cast<float>(0x5F7FFFFFu);
+constexpr float kUnlimitedLightRange = 0x1.fffffep63f; // bits 0x5F7FFFFF
 
 struct LightNode : SceneNode {
     static constexpr SceneNodeKind kKind = SceneNodeKind::Light;

@@ -122,6 +122,14 @@ bool GlDisplay::CreateSdlContext()
     return true;
 }
 
+#ifdef __EMSCRIPTEN__
+// The web has no off-screen contexts: the page's canvas, through SDL, is the
+// only place to draw.
+bool GlDisplay::CreateEglContext()
+{
+    return false;
+}
+#else
 bool GlDisplay::CreateEglContext()
 {
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
@@ -154,6 +162,7 @@ bool GlDisplay::CreateEglContext()
     eglContext_ = context;
     return true;
 }
+#endif
 
 void GlDisplay::DestroyContext()
 {

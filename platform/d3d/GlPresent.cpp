@@ -55,6 +55,13 @@ void GlDisplay::ShowInWindow(GlSurface *backBuffer, DWORD flags)
             return;
         }
         drawable_ = window;
+#ifdef __EMSCRIPTEN__
+        // Every window on the web is the page's one canvas, and the context's
+        // own 1x1 window sized it last: give it back the window's size.
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        SDL_SetWindowSize(window, width, height);
+#endif
     }
     int interval = (flags & DDFLIP_NOVSYNC) != 0 ? 0 : 1;
     if (interval != swapInterval_) {

@@ -70,7 +70,9 @@ private:
     GLenum cullFace_ = kUnknown;
     int scissor_ = -1;
     GLint scissorBox_[4] = {-1, -1, -1, -1};
+#ifndef VELTRA_GLES
     int multisample_ = -1;
+#endif
     int dither_ = -1;
     uint32_t pipelineChanges_ = 0;
 };

@@ -20,7 +20,9 @@ uint64_t SteadyMicroseconds()
 
 std::atomic<uint64_t (*)()> soundClock{SteadyMicroseconds};
 
+#ifndef __EMSCRIPTEN__
 constexpr auto kSilentTick = std::chrono::milliseconds(10);
+#endif
 
 // Renders exactly as many frames as real time has produced since it
 // started, so positions move at the true pace however the thread is

@@ -181,7 +181,7 @@ void Present(DialogState &state)
     } else if (PlatformIsHeadless()) {
         session.PressEnter(); // accept what the dialog preselected
     } else {
-        PresentWithImGui(session, state, FrameHook());
+        PresentOnScreen(session, state, FrameHook());
     }
 }
 

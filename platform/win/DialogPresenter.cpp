@@ -194,8 +194,8 @@ struct PresenterWindow {
 
 } // namespace
 
-bool PresentWithImGui(DialogSession &session, DialogState &state,
-                      const std::function<void(DialogSession &, int)> &frameHook)
+bool PresentOnScreen(DialogSession &session, DialogState &state,
+                     const std::function<void(DialogSession &, int)> &frameHook)
 {
     PresenterWindow presenter;
     if (!presenter.Open(state.handle)) {

@@ -28,7 +28,7 @@ struct DialogState {
 
 DialogControl *FindControl(DialogState &state, int id);
 
-// Runs the ImGui window for the dialog until EndDialog; false when the
-// window or its OpenGL context cannot be made.
-bool PresentWithImGui(DialogSession &session, DialogState &state,
-                      const std::function<void(DialogSession &, int)> &frameHook);
+// Shows the dialog until EndDialog: natively a Dear ImGui window, on the web
+// a form on the page. False when it cannot be shown (no window or context).
+bool PresentOnScreen(DialogSession &session, DialogState &state,
+                     const std::function<void(DialogSession &, int)> &frameHook);

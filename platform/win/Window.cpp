@@ -91,8 +91,8 @@ bool PlatformVideoInit()
         // Closing the last window is the window procedure's business (WM_CLOSE),
         // not a reason for SDL to ask the whole program to quit.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        // A recording never shows a window: it runs headless.
-        bool available = !EnvironmentFlag("VELTRA_HEADLESS") && !RecordingRequested() && DisplayNamed() &&
+        bool recordingHides = kRecordingHidesTheWindow && RecordingRequested();
+        bool available = !EnvironmentFlag("VELTRA_HEADLESS") && !recordingHides && DisplayNamed() &&
                          SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         if (available && !ShowsOnAScreen(SDL_GetCurrentVideoDriver())) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

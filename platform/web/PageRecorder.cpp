@@ -1,0 +1,72 @@
+// Recording on the web: the same clock as the native recorder (one frame time
+// per presented frame, the sound of exactly that frame mixed offline), but
+// each frame and the level of its sound go to the page
+// (Module.veltraRecordedFrame), which keeps what it wants of them: the
+// browser test reads chosen frames and the music's level this way.
+#include "platform/record/Recording.h"
+#include "platform/record/RecordingClock.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// clang-format off
+EM_JS(void, HandFrameToPage, (int frame, const uint8_t *rgba, int width, int height, double soundLevel,
+                              unsigned musicPosition), {
+    if (Module.veltraRecordedFrame)
+        Module.veltraRecordedFrame(frame, HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                                   soundLevel, musicPosition >>> 0);
+});
+// clang-format on
+
+class PageRecorder {
+public:
+    uint64_t frames() const { return frames_; }
+    void SetSound(RecordedSound *sound) { sound_ = sound; }
+
+    void Frame(const uint8_t *rgba, int width, int height)
+    {
+        int samples = RecordedSoundSamples(frames_);
+        // Sized once for the largest frame of sound the rate makes.
+        if (soundBlock_.empty())
+            soundBlock_.resize(2 * (size_t(kRecordingSampleRate / RecordingFramesPerSecond()) + 1));
+        std::fill(soundBlock_.begin(), soundBlock_.end(), int16_t{0});
+        if (sound_ != nullptr)
+            sound_->Render(soundBlock_.data(), samples);
+        DWORD position = sound_ != nullptr ? sound_->MusicPosition() : 0xFFFFFFFFu;
+        HandFrameToPage(static_cast<int>(frames_), rgba, width, height, RecordedSoundLevel(soundBlock_.data(), samples),
+                        position);
+        ++frames_;
+    }
+
+private:
+    uint64_t frames_ = 0;
+    RecordedSound *sound_ = nullptr;
+    std::vector<int16_t> soundBlock_;
+};
+
+PageRecorder &TheRecorder()
+{
+    static PageRecorder recorder;
+    return recorder;
+}
+
+} // namespace
+
+DWORD RecordedMilliseconds()
+{
+    return RecordedFrameMilliseconds(TheRecorder().frames());
+}
+
+void SetRecordedSound(RecordedSound *sound)
+{
+    TheRecorder().SetSound(sound);
+}
+
+void RecordFrame(const uint8_t *rgba, int width, int height)
+{
+    TheRecorder().Frame(rgba, width, height);
+}
