@@ -3,7 +3,6 @@
 # and its .wasm. The host's own message loop stays as it is: the engine gives
 # the browser a turn at every presented frame through ASYNCIFY, which lets a
 # running C++ loop pause and resume inside the browser's event loop.
-set(CMAKE_EXECUTABLE_SUFFIX ".html" PARENT_SCOPE)
 set(CMAKE_EXECUTABLE_SUFFIX ".html")
 set(VELTRA_WEB_PAGE ${PROJECT_SOURCE_DIR}/platform/web/page.html)
 target_link_options(VeltraDX7 INTERFACE
