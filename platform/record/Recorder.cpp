@@ -28,15 +28,9 @@ const char *Minutes(double seconds, char (&text)[N])
     return text;
 }
 
-class Recorder;
-Recorder &TheRecorder();
-
-class Recorder {
+class Recorder final : public FrameRecorder {
 public:
-    uint64_t frames() const { return frames_; }
-    void SetSound(RecordedSound *sound) { sound_ = sound; }
-
-    void Frame(const uint8_t *rgba, int width, int height)
+    void Frame(const uint8_t *rgba, int width, int height) override
     {
         if (frames_ == 0 && !running_)
             Start(width, height);
@@ -104,7 +98,7 @@ private:
         running_ = true;
         started_ = std::chrono::steady_clock::now();
         lastProgress_ = started_;
-        std::atexit([] { TheRecorder().Finish(); });
+        std::atexit([] { static_cast<Recorder &>(TheFrameRecorder()).Finish(); });
     }
 
     std::vector<std::string> EncoderCommand() const
@@ -171,34 +165,17 @@ private:
 
     bool running_ = false;
     int width_ = 0, height_ = 0;
-    uint64_t frames_ = 0;
     PipedProcess video_;
     FILE *soundFile_ = nullptr;
     FILE *log_ = nullptr;
-    RecordedSound *sound_ = nullptr;
     std::vector<int16_t> soundBlock_;
     std::chrono::steady_clock::time_point started_, lastProgress_;
 };
 
-Recorder &TheRecorder()
+} // namespace
+
+FrameRecorder &TheFrameRecorder()
 {
     static Recorder recorder;
     return recorder;
-}
-
-} // namespace
-
-DWORD RecordedMilliseconds()
-{
-    return RecordedFrameMilliseconds(TheRecorder().frames());
-}
-
-void SetRecordedSound(RecordedSound *sound)
-{
-    TheRecorder().SetSound(sound);
-}
-
-void RecordFrame(const uint8_t *rgba, int width, int height)
-{
-    TheRecorder().Frame(rgba, width, height);
 }

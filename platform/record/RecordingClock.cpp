@@ -83,3 +83,18 @@ double RecordedSoundLevel(const int16_t *stereo, int samples)
         sum += double(stereo[i]) * double(stereo[i]);
     return samples > 0 ? std::sqrt(sum / (2.0 * samples)) : 0.0;
 }
+
+DWORD RecordedMilliseconds()
+{
+    return RecordedFrameMilliseconds(TheFrameRecorder().frames());
+}
+
+void SetRecordedSound(RecordedSound *sound)
+{
+    TheFrameRecorder().SetSound(sound);
+}
+
+void RecordFrame(const uint8_t *rgba, int width, int height)
+{
+    TheFrameRecorder().Frame(rgba, width, height);
+}

@@ -5,6 +5,8 @@
 // the sample, with no rounding piling up.
 #pragma once
 
+#include "platform/record/Recording.h"
+
 #include <cstdint>
 #include <string>
 
@@ -33,3 +35,21 @@ uint32_t RecordedFrameMilliseconds(uint64_t frame);
 // The level of a frame's sound: the root mean square of its 16-bit stereo
 // samples, both channels.
 double RecordedSoundLevel(const int16_t *stereo, int samples);
+
+// Where recorded frames go: FFmpeg natively (platform/record/Recorder.cpp),
+// the page on the web (platform/web/PageRecorder.cpp). The recording's free
+// functions (Recording.h) forward to the one the platform builds.
+class FrameRecorder {
+public:
+    uint64_t frames() const { return frames_; }
+    void SetSound(RecordedSound *sound) { sound_ = sound; }
+    // One presented frame, rows of RGBA from the top.
+    virtual void Frame(const uint8_t *rgba, int width, int height) = 0;
+
+protected:
+    ~FrameRecorder() = default;
+    uint64_t frames_ = 0;
+    RecordedSound *sound_ = nullptr;
+};
+
+FrameRecorder &TheFrameRecorder();

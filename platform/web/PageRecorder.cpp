@@ -22,12 +22,9 @@ EM_JS(void, HandFrameToPage, (int frame, const uint8_t *rgba, int width, int hei
 });
 // clang-format on
 
-class PageRecorder {
+class PageRecorder final : public FrameRecorder {
 public:
-    uint64_t frames() const { return frames_; }
-    void SetSound(RecordedSound *sound) { sound_ = sound; }
-
-    void Frame(const uint8_t *rgba, int width, int height)
+    void Frame(const uint8_t *rgba, int width, int height) override
     {
         int samples = RecordedSoundSamples(frames_);
         // Sized once for the largest frame of sound the rate makes.
@@ -43,30 +40,13 @@ public:
     }
 
 private:
-    uint64_t frames_ = 0;
-    RecordedSound *sound_ = nullptr;
     std::vector<int16_t> soundBlock_;
 };
 
-PageRecorder &TheRecorder()
+} // namespace
+
+FrameRecorder &TheFrameRecorder()
 {
     static PageRecorder recorder;
     return recorder;
-}
-
-} // namespace
-
-DWORD RecordedMilliseconds()
-{
-    return RecordedFrameMilliseconds(TheRecorder().frames());
-}
-
-void SetRecordedSound(RecordedSound *sound)
-{
-    TheRecorder().SetSound(sound);
-}
-
-void RecordFrame(const uint8_t *rgba, int width, int height)
-{
-    TheRecorder().Frame(rgba, width, height);
 }
