@@ -174,8 +174,11 @@ private:
 
 } // namespace
 
+// Never destroyed: the sound library lets go of the recording's output
+// (SetRecordedSound(nullptr)) during the process's last teardown, after the
+// recorder's own end-of-process work.
 FrameRecorder &TheFrameRecorder()
 {
-    static Recorder recorder;
-    return recorder;
+    static Recorder *recorder = new Recorder;
+    return *recorder;
 }

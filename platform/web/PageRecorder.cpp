@@ -45,8 +45,11 @@ private:
 
 } // namespace
 
+// Never destroyed: the sound library lets go of the recording's output
+// (SetRecordedSound(nullptr)) during the process's last teardown, after the
+// recorder's own end-of-process work.
 FrameRecorder &TheFrameRecorder()
 {
-    static PageRecorder recorder;
-    return recorder;
+    static PageRecorder *recorder = new PageRecorder;
+    return *recorder;
 }
