@@ -148,9 +148,11 @@ unsigned KeyBefore(const Key *keys, unsigned count, double ticks)
     return std::clamp(static_cast<unsigned>(after - keys), 1u, count - 1) - 1;
 }
 
-SourceVec3 SampleVector(const aiVectorKey *keys, unsigned count, double ticks)
+// A track's value at ticks: held before its first key and after its last,
+// mixed between the two keys around ticks in between.
+template <typename Key, typename Value, typename Mix>
+auto SampleKeys(const Key *keys, unsigned count, double ticks, Value value, Mix mix)
 {
-    auto value = [&](unsigned i) { return SourceVec3{keys[i].mValue.x, keys[i].mValue.y, keys[i].mValue.z}; };
     if (count == 1 || ticks <= keys[0].mTime)
         return value(0);
     if (ticks >= keys[count - 1].mTime)
@@ -158,8 +160,16 @@ SourceVec3 SampleVector(const aiVectorKey *keys, unsigned count, double ticks)
     const unsigned k = KeyBefore(keys, count, ticks);
     const double span = keys[k + 1].mTime - keys[k].mTime;
     const double s = span > 0 ? (ticks - keys[k].mTime) / span : 0.0;
-    const SourceVec3 a = value(k), b = value(k + 1);
-    return {a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s};
+    return mix(value(k), value(k + 1), s);
+}
+
+SourceVec3 SampleVector(const aiVectorKey *keys, unsigned count, double ticks)
+{
+    auto value = [&](unsigned i) { return SourceVec3{keys[i].mValue.x, keys[i].mValue.y, keys[i].mValue.z}; };
+    auto mix = [](const SourceVec3 &a, const SourceVec3 &b, double s) {
+        return SourceVec3{a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s};
+    };
+    return SampleKeys(keys, count, ticks, value, mix);
 }
 
 SourceQuat SampleRotation(const aiQuatKey *keys, unsigned count, double ticks)
@@ -167,14 +177,7 @@ SourceQuat SampleRotation(const aiQuatKey *keys, unsigned count, double ticks)
     auto value = [&](unsigned i) {
         return SourceQuat{keys[i].mValue.w, keys[i].mValue.x, keys[i].mValue.y, keys[i].mValue.z};
     };
-    if (count == 1 || ticks <= keys[0].mTime)
-        return value(0);
-    if (ticks >= keys[count - 1].mTime)
-        return value(count - 1);
-    const unsigned k = KeyBefore(keys, count, ticks);
-    const double span = keys[k + 1].mTime - keys[k].mTime;
-    const double s = span > 0 ? (ticks - keys[k].mTime) / span : 0.0;
-    return Slerp(value(k), value(k + 1), s);
+    return SampleKeys(keys, count, ticks, value, Slerp);
 }
 
 // The property's first value as a T, when it holds one.

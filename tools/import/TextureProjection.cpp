@@ -9,12 +9,6 @@
 
 namespace {
 
-// The engine's constants (scene/TextureMapping.cpp); its own Heading,
-// HeadingPitch and Frac measure the angles, so that a fit reproduces the
-// engine's mapping exactly.
-constexpr float kInverseTwoPi = 0.15915494f;
-constexpr float kInversePi = 0.31830987f;
-
 // At most this many points steer the search for a centre; the result is
 // measured over all of them.
 constexpr size_t kSearchPoints = 600;
@@ -28,11 +22,6 @@ constexpr double kExactFit = 1e-4;
 // off towards infinity, where every point gets the same coordinate and the
 // texture one smeared colour.
 constexpr double kReach = 100.0;
-
-float Over(float value, float size)
-{
-    return size == 0.0f ? 0.0f : value / size;
-}
 
 float &Component(Point3 &point, int index)
 {
@@ -374,68 +363,29 @@ ProjectionFit FitRound(MapKind kind, MapAxis axis, const std::vector<ImportVec3>
     return best;
 }
 
+// The fit as the engine reads it from the written surface, whose own
+// mapping then gives the coordinates the fit is measured by.
+TextureMap EngineMap(const ProjectionFit &fit)
+{
+    TextureMap map;
+    map.kind = fit.kind == MapKind::Planar        ? kPlanarMap
+               : fit.kind == MapKind::Cylindrical ? kCylindricalMap
+                                                  : kSphericalMap;
+    map.mapFlags = fit.axis == MapAxis::X ? 1 : fit.axis == MapAxis::Y ? 2 : 4;
+    map.size = {fit.size.x, fit.size.y, fit.size.z};
+    map.center = {fit.center.x, fit.center.y, fit.center.z};
+    map.wrapWidth = fit.wrapWidth;
+    map.wrapHeight = fit.wrapHeight;
+    return map;
+}
+
 } // namespace
 
 ImportVec2 ProjectPoint(const ProjectionFit &fit, const ImportVec3 &point)
 {
-    const float x = point.x - fit.center.x;
-    const float y = point.y - fit.center.y;
-    const float z = point.z - fit.center.z;
-    const Point3 &size = fit.size;
-    switch (fit.kind) {
-    case MapKind::Planar:
-        switch (fit.axis) {
-        case MapAxis::X:
-            return {Over(z, size.z) + 0.5f, 0.5f - Over(y, size.y)};
-        case MapAxis::Y:
-            return {Over(x, size.x) + 0.5f, 0.5f - Over(z, size.z)};
-        default:
-            return {Over(x, size.x) + 0.5f, 0.5f - Over(y, size.y)};
-        }
-    case MapKind::Cylindrical: {
-        float heading, t;
-        switch (fit.axis) {
-        case MapAxis::X:
-            heading = Heading(z, -y);
-            t = 0.5f - Over(x, size.x);
-            break;
-        case MapAxis::Y:
-            heading = Heading(-x, z);
-            t = 0.5f - Over(y, size.y);
-            break;
-        default:
-            heading = Heading(-x, -y);
-            t = 0.5f - Over(z, size.z);
-            break;
-        }
-        float u = 1.0f - heading * kInverseTwoPi;
-        if (fit.wrapWidth != 1.0f)
-            u = Frac(u) * fit.wrapWidth;
-        return {u, t};
-    }
-    case MapKind::Spherical:
-    default: {
-        HeadingAndPitch angles;
-        switch (fit.axis) {
-        case MapAxis::X:
-            angles = HeadingPitch(z, x, -y);
-            break;
-        case MapAxis::Y:
-            angles = HeadingPitch(-x, y, z);
-            break;
-        default:
-            angles = HeadingPitch(-x, z, -y);
-            break;
-        }
-        float u = 1.0f - angles.heading * kInverseTwoPi;
-        float v = 0.5f - angles.pitch * kInversePi;
-        if (fit.wrapWidth != 1.0f)
-            u = Frac(u) * fit.wrapWidth;
-        if (fit.wrapHeight != 1.0f)
-            v = Frac(v) * fit.wrapHeight;
-        return {Frac(u), Frac(v)};
-    }
-    }
+    TextureCoordinates coordinates{};
+    MapPoint(EngineMap(fit), {point.x, point.y, point.z}, MapStage::First, coordinates);
+    return {coordinates.u, coordinates.v};
 }
 
 void MeasureProjection(ProjectionFit &fit, const std::vector<ImportVec3> &points, const std::vector<ImportVec2> &uvs)
