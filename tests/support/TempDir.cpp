@@ -41,3 +41,14 @@ std::vector<uint8_t> ReadFile(const std::string &path)
         throw std::runtime_error("cannot read " + path);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
+
+void Put(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WriteFile(path, bytes);
+}
+
+std::vector<uint8_t> TextBytes(const std::string &text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}

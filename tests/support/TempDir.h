@@ -24,3 +24,6 @@ private:
 void WriteFile(const std::string &path, const std::string &bytes);
 void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
 std::vector<uint8_t> ReadFile(const std::string &path);
+// Writes the file, making the folders on its path first.
+void Put(const std::string &path, const std::vector<uint8_t> &bytes);
+std::vector<uint8_t> TextBytes(const std::string &text);

@@ -33,17 +33,6 @@ using testing::HasSubstr;
 
 namespace {
 
-std::vector<uint8_t> TextBytes(const std::string &text)
-{
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-void Put(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    WriteFile(path, bytes);
-}
-
 // Every file below a folder, by its path inside it.
 std::set<std::string> FilesBelow(const std::string &folder)
 {

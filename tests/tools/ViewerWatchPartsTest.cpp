@@ -27,17 +27,6 @@ using testing::UnorderedElementsAre;
 
 namespace {
 
-std::vector<uint8_t> TextBytes(const std::string &text)
-{
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-void Put(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    WriteFile(path, bytes);
-}
-
 Bytes TwoSurfaces(const std::string &image, const std::string &glow)
 {
     return LwobFile({PointsChunk({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), SurfaceNamesChunk({"Wood", "Glow", "Plain"}),

@@ -35,23 +35,12 @@ std::string Text(const std::vector<uint8_t> &bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::vector<uint8_t> TextBytes(const std::string &text)
-{
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 // Saves as editors that save by renaming do: a new file, renamed over the old.
 void SaveByRename(const std::string &path, const std::vector<uint8_t> &bytes)
 {
     const std::string temporary = fs::path(path).parent_path() / ".save.tmp";
     WriteFile(temporary, bytes);
     fs::rename(temporary, path);
-}
-
-void Put(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    WriteFile(path, bytes);
 }
 
 // A scene of one object with a textured surface, a distant light and two
