@@ -29,43 +29,40 @@ struct NodeTracks {
     std::string translationFrom, rotationFrom, scaleFrom, weightsFrom;
 };
 
+// A value of type T from unaligned bytes.
+template <typename T>
+T LoadAs(const unsigned char *p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
 double ComponentValue(const unsigned char *p, int componentType, bool normalized)
 {
     switch (componentType) {
-    case TINYGLTF_COMPONENT_TYPE_FLOAT: {
-        float f;
-        std::memcpy(&f, p, 4);
-        return f;
-    }
-    case TINYGLTF_COMPONENT_TYPE_DOUBLE: {
-        double d;
-        std::memcpy(&d, p, 8);
-        return d;
-    }
+    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+        return LoadAs<float>(p);
+    case TINYGLTF_COMPONENT_TYPE_DOUBLE:
+        return LoadAs<double>(p);
     case TINYGLTF_COMPONENT_TYPE_BYTE: {
-        const double v = static_cast<signed char>(*p);
+        const double v = LoadAs<signed char>(p);
         return normalized ? std::max(v / 127.0, -1.0) : v;
     }
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
         return normalized ? *p / 255.0 : *p;
     case TINYGLTF_COMPONENT_TYPE_SHORT: {
-        int16_t v;
-        std::memcpy(&v, p, 2);
+        const double v = LoadAs<int16_t>(p);
         return normalized ? std::max(v / 32767.0, -1.0) : v;
     }
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
+        const double v = LoadAs<uint16_t>(p);
         return normalized ? v / 65535.0 : v;
     }
-    case TINYGLTF_COMPONENT_TYPE_INT: {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
+    case TINYGLTF_COMPONENT_TYPE_INT:
+        return LoadAs<int32_t>(p);
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
+        const double v = LoadAs<uint32_t>(p);
         return normalized ? v / 4294967295.0 : v;
     }
     default:

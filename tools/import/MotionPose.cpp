@@ -1,5 +1,7 @@
 #include "tools/import/MotionPose.h"
 
+#include "tools/import/SceneMatrix.h"
+
 #include <cmath>
 
 namespace {
@@ -210,28 +212,11 @@ ImportPose MotionPoseTrack::Next(const SourceMat4 &local)
 
 SourceMat4 MotionPoseMatrix(const ImportPose &pose)
 {
-    const double toRad = Pi / 180.0;
-    const double sb = std::sin(pose.bank * toRad), cb = std::cos(pose.bank * toRad);
-    const double sp = std::sin(pose.pitch * toRad), cp = std::cos(pose.pitch * toRad);
-    const double sh = std::sin(pose.heading * toRad), ch = std::cos(pose.heading * toRad);
-    // BuildLocalMatrix, row by row: the rows of scale x bank, then pitch, then heading.
-    const double scaledBank[3][3] = {{pose.scale.x * cb, pose.scale.x * sb, 0},
-                                     {-pose.scale.y * sb, pose.scale.y * cb, 0},
-                                     {0, 0, pose.scale.z}};
+    // The scene writer's matrix, in this side's column-vector layout.
+    const SceneMatrix rows = ScenePoseMatrix(pose);
     SourceMat4 out;
-    for (int row = 0; row < 3; ++row) {
-        const double x = scaledBank[row][0];
-        const double y = scaledBank[row][1] * cp - scaledBank[row][2] * sp;
-        const double z = scaledBank[row][1] * sp + scaledBank[row][2] * cp;
-        // Row `row` of the row-vector matrix is column `row` here.
-        out.m[0][row] = x * ch + z * sh;
-        out.m[1][row] = y;
-        out.m[2][row] = z * ch - x * sh;
-        out.m[3][row] = 0;
-    }
-    out.m[0][3] = pose.position.x;
-    out.m[1][3] = pose.position.y;
-    out.m[2][3] = pose.position.z;
-    out.m[3][3] = 1;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            out.m[column][row] = rows.m[4 * row + column];
     return out;
 }
