@@ -132,6 +132,30 @@ Corner At(const ImportVec3 &p)
     return {p.x, p.y, p.z};
 }
 
+using SurfaceTriangles = std::vector<std::pair<std::string, TriangleCorners>>;
+
+// Every triangle of a loaded object with its surface's name, appended.
+void AddLoadedTriangles(const ObjectNode &object, SurfaceTriangles &out)
+{
+    for (int t = 0; t < object.polygonCount; ++t) {
+        const MeshPolygon &p = object.polygons[t];
+        out.push_back({object.surfaces[p.surface - 1].name,
+                       Canonical({At(object.vertices[p.a].position), At(object.vertices[p.b].position),
+                                  At(object.vertices[p.c].position)})});
+    }
+}
+
+// Every triangle of a source mesh with its surface's name, sorted.
+SurfaceTriangles SourceTriangles(const ImportMesh &mesh)
+{
+    SurfaceTriangles out;
+    for (const ImportMesh::Triangle &t : mesh.triangles)
+        out.push_back({mesh.surfaces[t.surface].name,
+                       Canonical({At(mesh.points[t.a]), At(mesh.points[t.b]), At(mesh.points[t.c])})});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 double Distance(double a, double b)
 {
     const double d = a - b;
@@ -179,19 +203,10 @@ TEST(ObjectWriter, SurfacesKeepColourFlagsAndTheirTriangles)
     }
     // Every triangle on the surface its source names, with its corners in
     // their order (the file groups triangles by surface).
-    std::vector<std::pair<std::string, TriangleCorners>> loaded, source;
-    for (int t = 0; t < object->polygonCount; ++t) {
-        const MeshPolygon &p = object->polygons[t];
-        loaded.push_back({object->surfaces[p.surface - 1].name,
-                          Canonical({At(object->vertices[p.a].position), At(object->vertices[p.b].position),
-                                     At(object->vertices[p.c].position)})});
-    }
-    for (const ImportMesh::Triangle &t : mesh.triangles)
-        source.push_back({mesh.surfaces[t.surface].name,
-                          Canonical({At(mesh.points[t.a]), At(mesh.points[t.b]), At(mesh.points[t.c])})});
+    SurfaceTriangles loaded;
+    AddLoadedTriangles(*object, loaded);
     std::sort(loaded.begin(), loaded.end());
-    std::sort(source.begin(), source.end());
-    EXPECT_TRUE(loaded == source);
+    EXPECT_TRUE(loaded == SourceTriangles(mesh));
     // Points on two surfaces are repeated, one for each.
     EXPECT_GT(object->vertexCount, 16);
 }
@@ -213,7 +228,7 @@ TEST(ObjectWriter, LargeMeshSplitsWithinTheEngineLimitsAndKeepsEveryTriangle)
     EXPECT_GE(parts.size(), 3u); // 28,527 triangles on one surface need three
     EXPECT_TRUE(Warned(written, "split into"));
 
-    std::vector<std::pair<std::string, TriangleCorners>> loaded, source;
+    SurfaceTriangles loaded;
     for (const std::string &name : parts) {
         EXPECT_TRUE(IsShortFileName(name)) << name;
         const WrittenFile &file = FileNamed(written, name);
@@ -222,20 +237,11 @@ TEST(ObjectWriter, LargeMeshSplitsWithinTheEngineLimitsAndKeepsEveryTriangle)
         EXPECT_LE(object->vertexCount, 16384);
         for (int s = 0; s < object->surfaceCount; ++s)
             EXPECT_LE(object->surfaces[s].indexCount / 3, 10922);
-        for (int t = 0; t < object->polygonCount; ++t) {
-            const MeshPolygon &p = object->polygons[t];
-            loaded.push_back({object->surfaces[p.surface - 1].name,
-                              Canonical({At(object->vertices[p.a].position), At(object->vertices[p.b].position),
-                                         At(object->vertices[p.c].position)})});
-        }
+        AddLoadedTriangles(*object, loaded);
     }
-    for (const ImportMesh::Triangle &t : mesh.triangles)
-        source.push_back({mesh.surfaces[t.surface].name,
-                          Canonical({At(mesh.points[t.a]), At(mesh.points[t.b]), At(mesh.points[t.c])})});
     std::sort(loaded.begin(), loaded.end());
-    std::sort(source.begin(), source.end());
     EXPECT_EQ(loaded.size(), mesh.triangles.size());
-    EXPECT_TRUE(loaded == source);
+    EXPECT_TRUE(loaded == SourceTriangles(mesh));
 }
 
 TEST(ObjectWriter, PlanarCoordinatesComeBackFromTheEngine)
