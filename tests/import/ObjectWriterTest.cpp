@@ -344,20 +344,6 @@ ImportMesh CubeWithAnImageOnEveryFace()
     return mesh;
 }
 
-// The engine's map of a fitted projection, as the writer writes it.
-TextureMap ToTextureMap(const ProjectionFit &fit)
-{
-    TextureMap map;
-    map.kind = fit.kind == MapKind::Planar ? kPlanarMap : fit.kind == MapKind::Cylindrical ? kCylindricalMap
-                                                                                           : kSphericalMap;
-    map.mapFlags = fit.axis == MapAxis::X ? 1 : fit.axis == MapAxis::Y ? 2 : 4;
-    map.size = {fit.size.x, fit.size.y, fit.size.z};
-    map.center = {fit.center.x, fit.center.y, fit.center.z};
-    map.wrapWidth = fit.wrapWidth;
-    map.wrapHeight = fit.wrapHeight;
-    return map;
-}
-
 // Root-mean-square distance, each taken to the nearest whole repeat,
 // between the coordinates the engine makes with the map and the mesh's own.
 double MapError(const TextureMap &map, const ImportMesh &mesh)
@@ -393,7 +379,7 @@ TEST(ObjectWriter, ACubeWithTheWholeImageOnEveryFaceGetsAMapOfItsOwnSize)
     }
     // No projection lays the image on every face, but the one written comes
     // as close at the corners as the best of any kind fitted within the cube.
-    double best = MapError(ToTextureMap(BoundingBoxProjection(mesh.points)), mesh);
+    double best = MapError(EngineTextureMap(BoundingBoxProjection(mesh.points)), mesh);
     for (MapKind kind : {MapKind::Planar, MapKind::Cylindrical, MapKind::Spherical})
         for (MapAxis axis : {MapAxis::X, MapAxis::Y, MapAxis::Z}) {
             const ProjectionFit fit = FitProjection(kind, axis, mesh.points, mesh.uvs);
@@ -401,7 +387,7 @@ TEST(ObjectWriter, ACubeWithTheWholeImageOnEveryFaceGetsAMapOfItsOwnSize)
                                             std::fabs(fit.size.x) / 20, std::fabs(fit.size.y) / 20,
                                             std::fabs(fit.size.z) / 20});
             if (largest <= 1.0f)
-                best = std::min(best, MapError(ToTextureMap(fit), mesh));
+                best = std::min(best, MapError(EngineTextureMap(fit), mesh));
         }
     EXPECT_LE(MapError(map, mesh), best + 1e-4);
 }

@@ -363,9 +363,9 @@ ProjectionFit FitRound(MapKind kind, MapAxis axis, const std::vector<ImportVec3>
     return best;
 }
 
-// The fit as the engine reads it from the written surface, whose own
-// mapping then gives the coordinates the fit is measured by.
-TextureMap EngineMap(const ProjectionFit &fit)
+} // namespace
+
+TextureMap EngineTextureMap(const ProjectionFit &fit)
 {
     TextureMap map;
     map.kind = fit.kind == MapKind::Planar        ? kPlanarMap
@@ -379,12 +379,10 @@ TextureMap EngineMap(const ProjectionFit &fit)
     return map;
 }
 
-} // namespace
-
 ImportVec2 ProjectPoint(const ProjectionFit &fit, const ImportVec3 &point)
 {
     TextureCoordinates coordinates{};
-    MapPoint(EngineMap(fit), {point.x, point.y, point.z}, MapStage::First, coordinates);
+    MapPoint(EngineTextureMap(fit), {point.x, point.y, point.z}, MapStage::First, coordinates);
     return {coordinates.u, coordinates.v};
 }
 

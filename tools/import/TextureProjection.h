@@ -13,6 +13,8 @@
 #include "tools/import/ImportModel.h"
 #include "tools/obj2lwob/LwobObject.h"
 
+#include "scene/Surface.h"
+
 #include <vector>
 
 // Above this root-mean-square difference (in texture widths and heights)
@@ -38,9 +40,12 @@ struct ProjectionFit {
 };
 
 // The coordinates the engine makes of a point under the projection: the
-// arithmetic of scene/TextureMapping.cpp for the colour texture, in single
-// precision like the engine's.
+// engine's own mapping (scene/TextureMapping.h) for the colour texture.
 ImportVec2 ProjectPoint(const ProjectionFit &fit, const ImportVec3 &point);
+
+// The fit as the engine reads it from the written surface; the engine's own
+// mapping of it gives the coordinates a fit is measured by.
+TextureMap EngineTextureMap(const ProjectionFit &fit);
 
 // The best projection of any kind and axis for the points and their
 // coordinates (one each). With no points it is a planar map along z of
