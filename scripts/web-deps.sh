@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Builds the libraries the web build links (zlib, libjpeg-turbo, mpg123,
 # libopenmpt, SDL2) for WebAssembly with Debian's emscripten, from Debian's own
-# source packages, into build/web-deps/prefix. Runs once: a library already in
-# the prefix is not built again. Emscripten's "ports" would download at build
-# time, which this build does not rely on.
+# source packages. Emscripten's "ports" would download at build time, which
+# this build does not rely on.
+#
+# The libraries are built once per machine, not once per clone: they go to
+#   ${XDG_CACHE_HOME:-~/.cache}/veltradx7/libraries/web-KEY/prefix
+# where KEY is a hash of the Debian source versions, the emscripten version and
+# the build steps below (their options included), so a change of any of them
+# builds anew. A build happens in a ".partial" folder that is renamed only
+# when every library is in it: a killed build is never taken as built.
+# build/web-deps/prefix in the checkout links to the cached prefix.
 #
 #   scripts/web-deps.sh          # installs emscripten and friends, then builds
 #   VELTRA_SKIP_SETUP=1 scripts/web-deps.sh   # the packages are there already
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-deps=$root/build/web-deps
-prefix=$deps/prefix
-sources=$deps/src
 jobs=$(nproc)
+packages=(zlib libjpeg-turbo mpg123 libopenmpt libsdl2)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -36,10 +41,14 @@ EOF
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update
   # emscripten builds; dpkg-dev unpacks source packages; autotools for mpg123;
-  # chromium runs the browser test; python3 serves the folder.
+  # chromium and npm run the browser tests; python3 serves the folder. A
+  # machine whose Node.js comes with its own npm keeps it (Debian's npm
+  # package conflicts with such a Node.js).
+  local npm_package=()
+  command -v npm >/dev/null || npm_package=(npm)
   "${sudo_cmd[@]}" apt-get install -y --no-install-recommends \
     emscripten dpkg-dev autoconf automake libtool cmake ninja-build \
-    chromium python3 brotli
+    chromium python3 brotli "${npm_package[@]}"
 }
 
 if [ "${VELTRA_SKIP_SETUP:-0}" != "1" ]; then
@@ -48,35 +57,19 @@ fi
 
 # emcc's own tools run on the machine's node and need Debian's node modules.
 export NODE_PATH=/usr/share/nodejs
-mkdir -p "$prefix" "$sources"
 
-fetch_source() { # package -> prints the unpacked folder
-  local package=$1
-  local folder
-  folder=$(find "$sources" -maxdepth 1 -mindepth 1 -type d -name "${package}-*" | head -n1)
-  if [ -z "$folder" ]; then
-    (cd "$sources" && apt-get source --download-only "$package" >&2 \
-      && for dsc in "$package"_*.dsc; do dpkg-source --no-check -x "$dsc" >&2; done)
-    folder=$(find "$sources" -maxdepth 1 -mindepth 1 -type d -name "${package}-*" | head -n1)
-  fi
-  if [ -z "$folder" ]; then
-    echo "web-deps: the source of $package could not be unpacked" >&2
-    exit 1
-  fi
-  echo "$folder"
-}
+fail() { echo "web-deps: $*" >&2; exit 1; }
+DEBIAN_SOURCE_WHO=web-deps
+source scripts/lib/debian-source.sh
 
 # The autotools of these releases do not know "emscripten" as a system; a
 # wasm32 Linux host makes configure cross-compile with emcc instead of trying
 # to run what it compiles.
 autotools_host=wasm32-unknown-linux
 
-built() { [ -f "$prefix/.built-$1" ]; }
-mark_built() { touch "$prefix/.built-$1"; }
-
 cmake_build() { # source folder, then cmake options
   local src=$1; shift
-  local out=$deps/build-$(basename "$src")
+  local out=$work/build-$(basename "$src")
   emcmake cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@" >/dev/null
   cmake --build "$out" -j "$jobs" >/dev/null
@@ -84,13 +77,13 @@ cmake_build() { # source folder, then cmake options
 }
 
 build_zlib() {
-  local src; src=$(fetch_source zlib)
+  local src=$1
   (cd "$src" && emconfigure ./configure --static --prefix="$prefix" >/dev/null \
     && emmake make -j "$jobs" libz.a >/dev/null && emmake make install >/dev/null)
 }
 
 build_libjpeg_turbo() {
-  local src; src=$(fetch_source libjpeg-turbo)
+  local src=$1
   # No SIMD on wasm; size_t and long are four bytes there, which the
   # configure checks cannot run to find out.
   cmake_build "$src" -DWITH_SIMD=0 -DSIZE_T=4 -DUNSIGNED_LONG=4 \
@@ -98,8 +91,7 @@ build_libjpeg_turbo() {
 }
 
 build_mpg123() {
-  local src; src=$(fetch_source mpg123)
-  local out=$deps/build-mpg123
+  local src=$1 out=$work/build-mpg123
   mkdir -p "$out"
   (cd "$out" && emconfigure "$src/configure" --prefix="$prefix" --host="$autotools_host" \
       --with-cpu=generic_fpu --disable-shared --enable-static --disable-modules \
@@ -110,8 +102,7 @@ build_mpg123() {
 # libopenmpt refuses a malformed module by throwing inside; emscripten leaves
 # exceptions off unless asked, which would turn every refusal into an abort.
 build_libopenmpt() {
-  local src; src=$(fetch_source libopenmpt)
-  local out=$deps/build-libopenmpt
+  local src=$1 out=$work/build-libopenmpt
   mkdir -p "$out"
   (cd "$out" && emconfigure "$src/configure" --prefix="$prefix" --host="$autotools_host" \
       --disable-shared --enable-static --disable-openmpt123 --disable-examples --disable-tests \
@@ -123,20 +114,66 @@ build_libopenmpt() {
     && emmake make -j "$jobs" >/dev/null && emmake make install >/dev/null)
 }
 
-build_sdl2() {
-  local src; src=$(fetch_source libsdl2)
+build_libsdl2() {
+  local src=$1
   cmake_build "$src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \
     -DSDL_THREADS=OFF
 }
 
-for library in zlib libjpeg_turbo mpg123 libopenmpt sdl2; do
-  if built "$library"; then
-    continue
-  fi
-  echo "Building $library for the web..."
-  start=$(date +%s)
-  "build_$library"
-  mark_built "$library"
-  echo "  $library built in $(( $(date +%s) - start )) s"
+# The cache key: what decides the built libraries' bytes.
+declare -A dscs
+key_text=""
+for package in "${packages[@]}"; do
+  dscs[$package]=$(source_dsc "$package")
+  [ -n "${dscs[$package]}" ] || fail "apt-get source knows no source package $package (is the deb-src entry there, and apt-get update done?)"
+  key_text+="${dscs[$package]}"$'\n'
 done
-echo "Web libraries are in $prefix"
+key_text+="$(emcc --version 2>/dev/null | head -n1)"$'\n'
+builders=(cmake_build)
+for package in "${packages[@]}"; do builders+=("build_${package//-/_}"); done
+key_text+="$(declare -f "${builders[@]}")"$'\n'
+key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)
+
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/veltradx7/libraries
+done_dir=$cache/web-$key
+mkdir -p "$cache"
+link=$root/build/web-deps/prefix
+
+link_prefix() {
+  mkdir -p "$(dirname "$link")"
+  ln -sfn "$done_dir/prefix" "$link"
+  echo "Web libraries are in $done_dir/prefix (linked from build/web-deps/prefix)"
+}
+
+# One build of a key at a time; a second caller waits and then reuses it.
+exec 9>"$cache/web-$key.lock"
+flock 9
+if [ -f "$done_dir/complete" ]; then
+  link_prefix
+  exit 0
+fi
+
+work=$done_dir.partial
+rm -rf "$work"
+prefix=$done_dir/prefix # the libraries' pkg-config files name their final place
+mkdir -p "$work/src"
+rm -rf "$done_dir"
+# The libraries install straight into the final prefix's path through a link
+# into the partial folder, which becomes the real folder only at the end.
+mkdir -p "$work/prefix"
+ln -sfn "$work" "$done_dir"
+total_start=$(date +%s)
+for package in "${packages[@]}"; do
+  echo "Building $package for the web..."
+  start=$(date +%s)
+  src=$(cd "$work/src" && fetch_source "$package" "${dscs[$package]}")
+  "build_${package//-/_}" "$src"
+  echo "  $package built in $(( $(date +%s) - start )) s"
+done
+printf '%s' "$key_text" >"$work/key.txt"
+rm -rf "$work/src" "$work"/build-*
+rm "$done_dir"
+mv "$work" "$done_dir"
+touch "$done_dir/complete"
+echo "The web libraries were built in $(( $(date +%s) - total_start )) s"
+link_prefix
