@@ -506,6 +506,27 @@ VELTRA_API BOOL PeekMessageA(MSG *message, HWND window, UINT first, UINT last, U
 VELTRA_API BOOL GetMessageA(MSG *message, HWND window, UINT first, UINT last);
 VELTRA_API BOOL TranslateMessage(const MSG *message);
 VELTRA_API LRESULT DispatchMessageA(const MSG *message);
+
+/* ---- Beside the interface: for libraries that work with the engine ----
+ * (the sync library of VeltraSync.h uses them; so may any host) */
+
+/* Moves the module held to the order and row with the sound library's own
+ * seek (libopenmpt's), playing on if it played; GetModOrder and GetModRow
+ * then give the new position. 1 when moved; 0 without a module or for an
+ * order past the module's order list (nothing moves). A row past the end of
+ * the order's pattern is libopenmpt's to settle. */
+VELTRA_API int VeltraSetModulePosition(unsigned short order, unsigned short row);
+/* Reads the whole data file name the way the engine reads its own files: in
+ * FileAccessMode 0 the plain file, otherwise the first archive member named
+ * name... (the archive read in place or cached). 1 on success: *data
+ * receives the bytes, followed by a 0 byte that *size does not count, in
+ * memory that VeltraFreeDataFile gives back. 0 when there is no such file or
+ * member, it cannot be read, or an argument is null; *data is then null and
+ * *size 0. As every cached read, a member above 512 KiB read cached ends the
+ * process ("The File Size Is Too Large To Be Cached While Loading"). */
+VELTRA_API int VeltraReadDataFile(const char *name, void **data, unsigned long *size);
+/* Gives back what VeltraReadDataFile read; null: nothing. */
+VELTRA_API void VeltraFreeDataFile(void *data);
 }
 
 #endif /* VELTRADX7_H */
