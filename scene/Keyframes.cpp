@@ -1,18 +1,12 @@
 #include "scene/Keyframes.h"
 
-#include "math/Matrix.h"
+#include "scene/SplineSegment.h"
 
 #include <cmath>
 #include <cstdint>
 
 
 namespace {
-
-// Frame differences of two keys: exact in 64 bits, then a float.
-float FrameSpan(int32_t from, int32_t to)
-{
-    return static_cast<float>(static_cast<int64_t>(to) - static_cast<int64_t>(from));
-}
 
 // The frame a request past the last key evaluates at. A repeating track
 // wraps into (0, lastFrame], so exactly twice the last frame gives the last
@@ -51,51 +45,27 @@ void EvaluateLinear(Motion &motion, const MotionKey &k0, const MotionKey &k1, fl
         motion.current[i] = k0.value[i] + t * (k1.value[i] - k0.value[i]);
 }
 
-void EvaluateSpline(Motion &motion, int32_t index0, float length, float t)
+SplineKeyShape ShapeOf(const MotionKey &key)
+{
+    return {key.frame, key.tension, key.continuity, key.bias};
+}
+
+void EvaluateSpline(Motion &motion, int32_t index0, float t)
 {
     const MotionKey *keys = motion.keys.get();
     const MotionKey &k0 = keys[index0];
     const MotionKey &k1 = keys[index0 + 1];
-    const HermiteWeights h = HermiteBasis(t);
+    const MotionKey *previous = index0 > 0 ? &keys[index0 - 1] : nullptr;
+    const MotionKey *following = index0 + 2 < motion.keyCount ? &keys[index0 + 2] : nullptr;
+    const SplineKeyShape previousShape = previous != nullptr ? ShapeOf(*previous) : SplineKeyShape{};
+    const SplineKeyShape followingShape = following != nullptr ? ShapeOf(*following) : SplineKeyShape{};
+    const SplineSegment segment =
+        MakeSplineSegment(previous != nullptr ? &previousShape : nullptr, ShapeOf(k0), ShapeOf(k1),
+                          following != nullptr ? &followingShape : nullptr, motion.lastFrame, t);
 
-    const float a0 = (1.0f - k0.tension) * (1.0f + k0.continuity) * (1.0f + k0.bias);
-    const float b0 = (1.0f - k0.tension) * (1.0f - k0.continuity) * (1.0f - k0.bias);
-    const float a1 = (1.0f - k1.tension) * (1.0f + k1.bias) * (1.0f - k1.continuity);
-    const float b1 = (1.0f - k1.tension) * (1.0f - k1.bias) * (1.0f + k1.continuity);
-
-    // A key counts as the first when it lies at frame 0 and as the last when
-    // it lies at the track's last frame. A key without a neighbour in the
-    // array, or whose neighbour would span no frames, also gets a one-sided
-    // tangent.
-    const MotionKey *previous = nullptr;
-    float adjust0 = 0.0f;
-    if (k0.frame != 0 && index0 > 0) {
-        const float span = FrameSpan(keys[index0 - 1].frame, k1.frame);
-        if (span != 0.0f) {
-            previous = &keys[index0 - 1];
-            adjust0 = length / span;
-        }
-    }
-    const MotionKey *following = nullptr;
-    float adjust1 = 0.0f;
-    if (k1.frame != motion.lastFrame && index0 + 2 < motion.keyCount) {
-        const float span = FrameSpan(k0.frame, keys[index0 + 2].frame);
-        if (span != 0.0f) {
-            following = &keys[index0 + 2];
-            adjust1 = length / span;
-        }
-    }
-
-    for (int i = 0; i < kMotionChannels; ++i) {
-        const float v0 = k0.value[i];
-        const float v1 = k1.value[i];
-        const float d = v1 - v0;
-        const float m0 = previous != nullptr ? adjust0 * (a0 * (v0 - previous->value[i]) + b0 * d)
-                                             : 0.5f * (a0 + b0) * d;
-        const float m1 = following != nullptr ? adjust1 * (a1 * d + b1 * (following->value[i] - v1))
-                                              : 0.5f * (a1 + b1) * d;
-        motion.current[i] = v0 * h.h1 + v1 * h.h2 + m0 * h.h3 + m1 * h.h4;
-    }
+    for (int i = 0; i < kMotionChannels; ++i)
+        motion.current[i] = SplineValue(segment, previous != nullptr ? previous->value[i] : 0.0f, k0.value[i],
+                                        k1.value[i], following != nullptr ? following->value[i] : 0.0f);
 }
 
 } // namespace
@@ -123,5 +93,5 @@ void EvaluateMotion(Motion &motion, float frame)
     if (k1.linear != 0)
         EvaluateLinear(motion, k0, k1, t);
     else
-        EvaluateSpline(motion, index0, length, t);
+        EvaluateSpline(motion, index0, t);
 }
