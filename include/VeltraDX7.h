@@ -512,9 +512,9 @@ VELTRA_API LRESULT DispatchMessageA(const MSG *message);
 
 /* Moves the module held to the order and row with the sound library's own
  * seek (libopenmpt's), playing on if it played; GetModOrder and GetModRow
- * then give the new position. 1 when moved; 0 without a module or for an
- * order past the module's order list (nothing moves). A row past the end of
- * the order's pattern is libopenmpt's to settle. */
+ * then give the new position. 1 when the module is then at that order and
+ * row; 0 without a module, for an order past its order list or a row past
+ * the end of that order's pattern (nothing moves). */
 VELTRA_API int VeltraSetModulePosition(unsigned short order, unsigned short row);
 /* Reads the whole data file name the way the engine reads its own files: in
  * FileAccessMode 0 the plain file, otherwise the first archive member named

@@ -125,6 +125,14 @@ uint16_t ModuleOrder()
     return TheModPlayer.order;
 }
 
+bool SetModulePosition(uint16_t order, uint16_t row)
+{
+    if (TheModPlayer.handle == 0 || !BASS_ChannelSetPosition(TheModPlayer.handle, DWORD(order) | DWORD(row) << 16))
+        return false;
+    QueryModulePosition();
+    return TheModPlayer.order == order && TheModPlayer.row == row;
+}
+
 void LoadMp3Stream(const char *name)
 {
     HSTREAM stream = 0;

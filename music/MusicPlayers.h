@@ -38,6 +38,11 @@ void StopModPlayer();
 // The module's row and order now (both kept in TheModPlayer).
 uint16_t ModuleRow();
 uint16_t ModuleOrder();
+// Moves the module held to the order and row (the sound library's seek) and
+// takes the position into TheModPlayer; true when the module is then there.
+// Without a module, for an order past its order list or a row past the end
+// of that order's pattern nothing moves.
+bool SetModulePosition(uint16_t order, uint16_t row);
 
 // Loads the MP3 stream called name, replacing (and freeing) the one held.
 // With archive access a name the archive does not hold loads nothing and is
