@@ -53,6 +53,8 @@ constexpr int VELTRA_SYNC_NOT_EDITING = 6;   /* saving in play mode */
 /* A track handle, from VeltraSyncGetTrack. Handles count from 0 in the order
  * the tracks became known and stay valid while the host is open. */
 typedef unsigned int VeltraSyncTrack;
+/* The handle of no track: its value is always 0. */
+constexpr VeltraSyncTrack VELTRA_SYNC_NO_TRACK = 0xFFFFFFFFu;
 
 /* The host's settings. Zero every field, set Size to sizeof the record and
  * fill in what applies; the library keeps no pointer into it. */
@@ -127,8 +129,9 @@ VELTRA_SYNC_API int VeltraSyncMode(const VeltraSyncHost *host);
  * Names are 1 to 200 bytes of printable text without leading or trailing
  * spaces; a name like "camera:fov" puts the track in the group "camera" (the
  * text before the last colon). A track the file does not hold is made,
- * empty (its value is 0), and saved in edit mode. An unusable name gives
- * the handle of one empty track that is never saved. */
+ * empty (its value is 0), and saved in edit mode; in play mode a line on
+ * standard error says so, unless Quiet is set. An unusable name (or null)
+ * gives VELTRA_SYNC_NO_TRACK. A track the editor forgot is remembered again. */
 VELTRA_SYNC_API VeltraSyncTrack VeltraSyncGetTrack(VeltraSyncHost *host, const char *name);
 /* The number of tracks the host knows (those of the file and those asked
  * for); handles run from 0 to one less. */

@@ -7,7 +7,7 @@
 // position (PlayedRow) back.
 //
 // Natively the link lives in sync/link/; where there are no sockets (the web
-// build) sync/nolink/ provides a link that does nothing.
+// build), or until sync/link/ holds it, sync/nolink/ starts none.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +34,6 @@ public:
     virtual void Update() = 0;
 };
 
-// The link of an edit-mode session; the session outlives it.
+// The link of an edit-mode session, which outlives it; null where the build
+// has none.
 std::unique_ptr<LiveLink> StartLiveLink(const LinkSettings &settings, SyncSession &session);

@@ -6,11 +6,11 @@
 #include <compare>
 #include <cstdint>
 
-// The largest numbers a position may hold; anything beyond is out of range.
-constexpr uint32_t kMostOrders = 65535;    // orders are 16-bit in the engine
-constexpr uint32_t kMostModuleRows = 1024; // rows of the longest pattern a tracker writes
-constexpr uint32_t kMostPasses = 255;      // times a pattern loop plays a row
-constexpr uint32_t kMostGridRows = 16777216; // 2^24: played rows stay exact in a float
+// What a position may hold; anything beyond is out of range.
+constexpr uint32_t kMostOrders = 65536;      // orders 0 to 65535: 16 bits in the engine
+constexpr uint32_t kMostModuleRows = 1024;   // rows of the longest pattern a tracker writes
+constexpr uint32_t kMostPasses = 255;        // passes 1 to 255 of a pattern loop
+constexpr uint32_t kMostGridRows = 16777216; // 2^24 grid rows: played rows stay exact in a float
 
 // A module's row: order and row as the module player gives them, and the
 // pass, 1 the first time the row is played and 2, 3, ... when a pattern loop

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 class LiveLink;
 
@@ -24,6 +23,7 @@ struct SessionSettings {
     BeatGrid grid;       // a stream's grid when the file has none
     std::string editorAddress = "127.0.0.1";
     uint16_t editorPort = 0; // 0: the default port
+    bool quiet = false;      // no lines on standard error
 };
 
 // What the editor's requests reach on the host's side.
@@ -55,8 +55,9 @@ public:
 
     // ---- The host's calls ----
 
-    // The track's id, made when unknown (kNoTrack for a refused name: the
-    // host then reads the one empty track, SpareTrackId()).
+    // The track's id, made when unknown; kNoTrack for a name IsTrackName
+    // refuses. Play mode notes a track the file does not hold on standard
+    // error (unless quiet).
     uint32_t GetTrack(const std::string &name);
     float Value(uint32_t id) const;
 
@@ -79,7 +80,6 @@ public:
     // The track loses its keys and is left out of the file, unless the host
     // asks for it again.
     void ForgetTrack(uint32_t track);
-    bool Forgotten(uint32_t track) const;
     // Moves the music to a played row through the host's calls, and takes it
     // as the position now.
     void Seek(int32_t playedRow);
@@ -92,9 +92,9 @@ private:
     SyncDocument document_;
     HostCalls hostCalls_;
     std::unique_ptr<LiveLink> link_;
-    std::vector<bool> forgotten_;
     double playedRow_ = 0.0;
     int32_t heardRow_ = kUnreachable; // the played row of the module position set last
     double heardSince_ = 0.0;         // the host's clock when that row was first set
+    bool restartClock_ = false;       // a seek: the next clock reading starts the row
     bool paused_ = false;
 };

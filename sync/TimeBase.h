@@ -20,6 +20,12 @@
 
 enum class MusicKind : uint8_t { Module, Stream };
 
+// What a grid may be.
+constexpr double kLeastBeatsPerMinute = 1.0;
+constexpr double kMostBeatsPerMinute = 1000.0;
+constexpr uint32_t kMostRowsPerBeat = 64;
+constexpr uint32_t kMostBeatsPerBar = 64;
+
 // A stream's grid: rows of 60 / (beatsPerMinute * rowsPerBeat) seconds, the
 // first at offsetSeconds.
 struct BeatGrid {
@@ -82,10 +88,11 @@ public:
     // "order:row", "order:row~pass" (pass 2 and on) or, on a grid,
     // "bar:beat:row".
     std::string Label(const RowPosition &position) const;
-    // Reads a label of this time base's kind; false when the text is not
-    // one or a number is out of range (order, row, pass and grid rows up to
-    // the kMost... limits, a grid's beat and row within its bar and beat).
-    bool ParseLabel(std::string_view text, RowPosition &position) const;
+    // Reads a label of this time base's kind. Out of range: a number past
+    // the kMost... limits of RowPosition.h, or a grid's beat or row past its
+    // bar or beat.
+    enum class LabelRead { Read, Malformed, OutOfRange };
+    LabelRead ParseLabel(std::string_view text, RowPosition &position) const;
 
     bool operator==(const TimeBase &other) const;
 

@@ -39,12 +39,17 @@ public:
 
     // Keys in file order (by position), at most one per position.
     const std::vector<SyncKey> &Keys() const { return keys_; }
-    // Adds the key, replacing one at the same position. The track must be
-    // placed again before it is evaluated.
+    // Adds the key, replacing one at the same position (a forgotten track is
+    // remembered). The track must be placed again before it is evaluated.
     void SetKey(const SyncKey &key);
     // False when no key sits there.
     bool DeleteKey(const RowPosition &position);
     void ClearKeys();
+    // A forgotten track has no keys and is left out of the file until it is
+    // asked for again.
+    void Forget();
+    void Remember() { forgotten_ = false; }
+    bool Forgotten() const { return forgotten_; }
 
     // Places the keys on the time base's axis; keys it never plays are left
     // out of evaluation and counted.
@@ -61,5 +66,6 @@ private:
     std::vector<SyncKey> keys_;
     std::vector<PlacedKey> placed_;
     size_t unreachable_ = 0;
+    bool forgotten_ = false;
     mutable size_t segment_ = 0;
 };

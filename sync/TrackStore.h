@@ -28,7 +28,7 @@ public:
     bool Contains(uint32_t id) const { return id < tracks_.size(); }
 
     // Ids sorted by track name: the order the file lists tracks in.
-    std::vector<uint32_t> IdsByName() const;
+    const std::vector<uint32_t> &IdsByName() const { return byName_; }
 
     // Places every track again, after the time base changed.
     void PlaceAll(const TimeBase &timeBase);
