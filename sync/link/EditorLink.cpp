@@ -12,6 +12,13 @@ bool KeyBefore(const SyncKey &key, const RowPosition &position)
     return key.position < position;
 }
 
+std::string RowText(double playedRow)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", playedRow);
+    return text;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- LinkedHost
@@ -154,7 +161,7 @@ void EditorLink::Exchange(LinkedHost &host, EditorLinkEvents &events)
         if (!Handle(host, message_, events))
             return;
     if (next == Connection::Next::Bad)
-        Close(host, "sent a bad message (" + messageError_ + "); its link is closed", events);
+        Refuse(host, messageError_, events);
     else if (receipt == Connection::Receipt::Closed)
         Close(host, host.greeted_ ? "went away" : "closed the connection before its hello", events);
     else if (connection.Queued() > kMostQueuedBytes)
@@ -169,12 +176,11 @@ bool EditorLink::Handle(LinkedHost &host, const LinkMessage &message, EditorLink
     if (!host.greeted_) {
         if (hello != nullptr)
             return Greet(host, *hello, events);
-        Close(host, std::string("sent ") + MessageName(TypeOf(message)) + " before its hello; its link is closed",
-              events);
+        Refuse(host, std::string(MessageName(TypeOf(message))) + " before the hello", events);
         return false;
     }
     if (hello != nullptr) {
-        Close(host, "sent a second hello; its link is closed", events);
+        Refuse(host, "a second hello", events);
         return false;
     }
     if (const auto *track = std::get_if<TrackMessage>(&message))
@@ -216,7 +222,7 @@ bool EditorLink::AddTrack(LinkedHost &host, const TrackMessage &track, EditorLin
     else if (host.FindTrack(track.name) != kNoTrack)
         why = "the name of track " + std::to_string(host.FindTrack(track.name)) + " again";
     if (!why.empty()) {
-        Close(host, "sent a bad message (track: " + why + "); its link is closed", events);
+        Refuse(host, "track: " + why, events);
         return false;
     }
     host.tracks_.push_back({std::string(track.name), {}});
@@ -235,7 +241,7 @@ bool EditorLink::AddKeys(LinkedHost &host, const KeysMessage &keys, EditorLinkEv
     else if (host.keyCount_ + keys.Count() > kMostHostKeys)
         why = "more than " + std::to_string(kMostHostKeys) + " keys in all";
     if (!why.empty()) {
-        Close(host, "sent a bad message (keys: " + why + "); its link is closed", events);
+        Refuse(host, "keys: " + why, events);
         return false;
     }
     HostTrack &track = host.tracks_[keys.track];
@@ -251,16 +257,21 @@ bool EditorLink::TakePosition(LinkedHost &host, const PositionMessage &position,
     if ((host.agreed_ & kLinkSendsPosition) == 0)
         why = "a position the editor did not ask for";
     else if (position.playedRow > double(host.music_.rowCount))
-        why = "played row " + std::to_string(position.playedRow) + " is past its " +
-              std::to_string(host.music_.rowCount) + " played rows";
+        why = "played row " + RowText(position.playedRow) + " is past its " + std::to_string(host.music_.rowCount) +
+              " played rows";
     if (!why.empty()) {
-        Close(host, "sent a bad message (position: " + why + "); its link is closed", events);
+        Refuse(host, "position: " + why, events);
         return false;
     }
     host.playedRow_ = position.playedRow;
     host.paused_ = position.paused;
     events.PositionReported(host);
     return true;
+}
+
+void EditorLink::Refuse(LinkedHost &host, const std::string &why, EditorLinkEvents &events)
+{
+    Close(host, "sent a bad message (" + why + "); its link is closed", events);
 }
 
 void EditorLink::Close(LinkedHost &host, const std::string &why, EditorLinkEvents &events)

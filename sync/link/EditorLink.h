@@ -147,6 +147,8 @@ private:
     bool AddTrack(LinkedHost &host, const TrackMessage &track, EditorLinkEvents &events);
     bool AddKeys(LinkedHost &host, const KeysMessage &keys, EditorLinkEvents &events);
     bool TakePosition(LinkedHost &host, const PositionMessage &position, EditorLinkEvents &events);
+    // Closes the host's link over a message it should not have sent.
+    void Refuse(LinkedHost &host, const std::string &why, EditorLinkEvents &events);
     void Close(LinkedHost &host, const std::string &why, EditorLinkEvents &events);
     void Tell(const std::string &line) const;
     template <typename Request>

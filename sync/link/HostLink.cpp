@@ -67,7 +67,7 @@ void HostLink::Connect()
 {
     SocketHandle socket = kNoSocket;
     if (!StartConnect(settings_.address, settings_.port, socket, receiveError_)) {
-        StartOver("cannot reach " + editor_ + " (" + receiveError_ + ")", kRetryInterval);
+        NotReached();
         return;
     }
     connection_.Attach(socket);
@@ -81,8 +81,7 @@ void HostLink::CheckConnect()
     case ConnectState::Pending:
         return;
     case ConnectState::Failed:
-        StartOver("no editor at " + PeerText(settings_.address, settings_.port) + " (" + receiveError_ + ")",
-                  kRetryInterval);
+        NotReached();
         return;
     case ConnectState::Connected:
         break;
@@ -100,7 +99,7 @@ void HostLink::Exchange()
         if (!Handle(message_))
             return;
     if (next == Connection::Next::Bad) {
-        StartOver(editor_ + " sent a bad message (" + messageError_ + "); link closed", kRetryInterval);
+        Refuse(messageError_);
         return;
     }
     if (receipt == Connection::Receipt::Closed) {
@@ -129,11 +128,11 @@ bool HostLink::Handle(const LinkMessage &message)
     if (stage_ == Stage::Greeting) {
         if (hello != nullptr)
             return Greet(*hello);
-        StartOver(editor_ + " sent " + MessageName(TypeOf(message)) + " before its hello; link closed", kRetryInterval);
+        Refuse(std::string(MessageName(TypeOf(message))) + " before the hello");
         return false;
     }
     if (hello != nullptr) {
-        StartOver(editor_ + " sent a second hello; link closed", kRetryInterval);
+        Refuse("a second hello");
         return false;
     }
     return Apply(message);
@@ -166,9 +165,8 @@ bool HostLink::KnowsTrack(uint32_t track, MessageType type)
     const size_t count = session_.Document().tracks.Count();
     if (track < count)
         return true;
-    StartOver(editor_ + " sent a bad message (" + MessageName(type) + ": no track " + std::to_string(track) +
-                  ", this demo has " + std::to_string(count) + "); link closed",
-              kRetryInterval);
+    Refuse(std::string(MessageName(type)) + ": no track " + std::to_string(track) + ", this demo has " +
+           std::to_string(count));
     return false;
 }
 
@@ -179,9 +177,7 @@ bool HostLink::Apply(const LinkMessage &message)
             return false;
         if (session_.SetKey(setKey->track, setKey->key))
             return true;
-        StartOver(editor_ + " sent a bad message (set key: a key at " + PositionText(setKey->key.position) +
-                      " does not fit this demo's music); link closed",
-                  kRetryInterval);
+        Refuse("set key: a key at " + PositionText(setKey->key.position) + " does not fit this demo's music");
         return false;
     }
     if (const auto *deleteKey = std::get_if<DeleteKeyMessage>(&message)) {
@@ -193,9 +189,8 @@ bool HostLink::Apply(const LinkMessage &message)
     if (const auto *seek = std::get_if<SeekMessage>(&message)) {
         const int32_t rows = session_.Document().timeBase.RowCount();
         if (int64_t(seek->playedRow) >= rows) {
-            StartOver(editor_ + " sent a bad message (seek: played row " + std::to_string(seek->playedRow) +
-                          " is past this demo's " + std::to_string(rows) + " played rows); link closed",
-                      kRetryInterval);
+            Refuse("seek: played row " + std::to_string(seek->playedRow) + " is past this demo's " +
+                   std::to_string(rows) + " played rows");
             return false;
         }
         session_.Seek(int32_t(seek->playedRow));
@@ -259,6 +254,17 @@ void HostLink::ReportPosition()
     AppendPosition(connection_.Out(), row, paused);
     rowSent_ = row;
     pausedSent_ = paused;
+}
+
+void HostLink::NotReached()
+{
+    StartOver("no editor at " + PeerText(settings_.address, settings_.port) + " (" + receiveError_ + ")",
+              kRetryInterval);
+}
+
+void HostLink::Refuse(const std::string &why)
+{
+    StartOver(editor_ + " sent a bad message (" + why + "); link closed", kRetryInterval);
 }
 
 void HostLink::StartOver(const std::string &why, Clock::duration wait)

@@ -36,6 +36,10 @@ private:
     bool KnowsTrack(uint32_t track, MessageType type);
     void Announce();
     void ReportPosition();
+    // Connecting failed for the reason in receiveError_.
+    void NotReached();
+    // Closes the link over a message the editor should not have sent.
+    void Refuse(const std::string &why);
     void StartOver(const std::string &why, Clock::duration wait);
     void Tell(const std::string &line);
 

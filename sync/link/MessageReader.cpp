@@ -359,7 +359,8 @@ bool DecodeMessage(std::span<const uint8_t> body, LinkRole receiver, LinkMessage
     }
     const auto *hello = std::get_if<HelloMessage>(&message);
     if (fields.Left() > 0 && (hello == nullptr || hello->version == kLinkVersion)) {
-        error = std::string(MessageName(type)) + ": " + std::to_string(fields.Left()) + " bytes more than it holds";
+        error = std::string(MessageName(type)) + ": " + std::to_string(fields.Left()) +
+                (fields.Left() == 1 ? " byte" : " bytes") + " more than it holds";
         return false;
     }
     return true;
