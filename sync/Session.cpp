@@ -12,10 +12,6 @@
 
 namespace {
 
-// The largest fraction of a row the host's clock may give: the row's end is
-// the next row's start.
-const double kLastFraction = std::nextafter(1.0, 0.0);
-
 bool IsShape(float value)
 {
     return value >= -1.0f && value <= 1.0f;
@@ -86,9 +82,11 @@ void SyncSession::SetModuleRowAtClock(uint32_t order, uint32_t row, double secon
         heardSince_ = seconds;
         restartClock_ = false;
     }
+    // The clock may run past the row's end, but the row's end is the next
+    // row's start: the position stays just before it.
     const double length = timeBase.LengthOf(index);
     const double fraction = length > 0.0 ? (seconds - heardSince_) / length : 0.0;
-    playedRow_ = index + (fraction > 0.0 ? std::min(fraction, kLastFraction) : 0.0);
+    playedRow_ = fraction > 0.0 ? std::min(index + fraction, std::nextafter(index + 1.0, 0.0)) : double(index);
 }
 
 void SyncSession::SetTime(double seconds)

@@ -6,7 +6,7 @@
 
 #include <VeltraSync.h>
 
-#include <cmath>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -22,6 +22,16 @@ constexpr size_t kMostPlayedRows = size_t(1) << 22;
 struct Fault {
     std::string what;
 };
+
+// A word of the file as a message shows it: quoted, control characters as
+// question marks.
+std::string Shown(std::string_view word)
+{
+    std::string shown = "\"";
+    for (char c : word)
+        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return shown + "\"";
+}
 
 class SyncTextReader {
 public:
@@ -44,7 +54,8 @@ public:
         throw Fault{"the file ends without its end line (truncated?)"};
     }
 
-    size_t LineNumber() const { return lines_.Number(); }
+    // The line being read; 1 for a file without lines.
+    size_t LineNumber() const { return std::max<size_t>(lines_.Number(), 1); }
 
 private:
     bool NextLine()
@@ -76,7 +87,7 @@ private:
             throw Fault{"this is not a sync file: its first line is not \"veltra-sync <version>\""};
         uint32_t version = 0;
         if (!ParseCount(words_[1], version) || version != VELTRA_SYNC_FILE_VERSION)
-            throw Fault{"unknown version " + std::string(words_[1]) + " (this library reads version " +
+            throw Fault{"unknown version " + Shown(words_[1]) + " (this library reads version " +
                         std::to_string(VELTRA_SYNC_FILE_VERSION) + ")"};
     }
 
@@ -142,7 +153,7 @@ private:
         else if (track_ != kNoTrack)
             ReadKey();
         else
-            throw Fault{"\"" + std::string(words_[0]) + "\" is neither a rows line nor a track"};
+            throw Fault{Shown(words_[0]) + " is neither a rows line nor a track"};
     }
 
     // "rows order:first-last start seconds-per-row", in play order, before
@@ -156,7 +167,7 @@ private:
         ExpectWords(4, "rows order:first-last start seconds-per-row");
         RowRange range;
         if (!ParseRowRange(words_[1], range))
-            throw Fault{"\"" + std::string(words_[1]) + "\" is not a range of rows \"order:first-last\""};
+            throw Fault{Shown(words_[1]) + " is not a range of rows \"order:first-last\""};
         if (range.order >= document_.music.orderCount || range.last >= kMostModuleRows || range.first > range.last)
             throw Fault{"the range " + std::string(words_[1]) + " is out of range"};
         double start = 0.0, rowSeconds = 0.0;
@@ -210,14 +221,14 @@ private:
         case TimeBase::LabelRead::Read:
             break;
         case TimeBase::LabelRead::Malformed:
-            throw Fault{"\"" + std::string(words_[0]) + "\" is not a key's position (" + PositionForm() + ")"};
+            throw Fault{Shown(words_[0]) + " is not a key's position (" + PositionForm() + ")"};
         case TimeBase::LabelRead::OutOfRange:
             throw Fault{"the key's position " + std::string(words_[0]) + " is out of range"};
         }
         if (words_.size() < 3 || !ParseValue(words_[1], key.value))
             throw Fault{"a key is \"" + PositionForm() + " value type\" with a finite value"};
         if (!KeyTypeFromName(words_[2].data(), words_[2].size(), key.type))
-            throw Fault{"unknown key type \"" + std::string(words_[2]) + "\" (step, linear, smooth, ramp or tcb)"};
+            throw Fault{"unknown key type " + Shown(words_[2]) + " (step, linear, smooth, ramp or tcb)"};
         ReadKeyShape(key);
         Track &track = document_.tracks.At(track_);
         const size_t before = track.Keys().size();

@@ -2,17 +2,13 @@
 // then the session's calls.
 #include <VeltraSync.h>
 
-#include "sync/Session.h"
+#include "sync/HostRecord.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-struct VeltraSyncHost {
-    std::unique_ptr<SyncSession> session;
-};
 
 namespace {
 
