@@ -147,8 +147,11 @@ void EditorLink::AcceptHosts()
             continue;
         }
         hosts_.push_back(std::make_unique<LinkedHost>(nextId_++, peer, socket));
-        AppendHello(hosts_.back()->connection_.Out(),
-                    {kLinkVersion, LinkRole::Editor, kLinkCapabilities, settings_.music});
+        // Sent at once, so that a host turned away for its version has read
+        // the editor's version first.
+        Connection &connection = hosts_.back()->connection_;
+        AppendHello(connection.Out(), {kLinkVersion, LinkRole::Editor, kLinkCapabilities, settings_.music});
+        connection.Flush(receiveError_);
     }
 }
 
@@ -277,7 +280,8 @@ void EditorLink::Refuse(LinkedHost &host, const std::string &why, EditorLinkEven
 void EditorLink::Close(LinkedHost &host, const std::string &why, EditorLinkEvents &events)
 {
     Tell("sync link: the host at " + host.peer_ + " " + why);
-    events.Left(host, why);
+    if (host.greeted_)
+        events.Left(host, why);
     host.connection_.Close();
     host.closing_ = true;
 }

@@ -101,7 +101,7 @@ class EditorLinkEvents {
 public:
     virtual ~EditorLinkEvents() = default;
     virtual void Joined(LinkedHost &) {}
-    // The host is about to leave the list; why is the line's reason.
+    // A host that joined is about to leave the list; why is the line's reason.
     virtual void Left(LinkedHost &, std::string_view /*why*/) {}
     virtual void TrackAnnounced(LinkedHost &, uint32_t /*track*/) {}
     virtual void KeysAnnounced(LinkedHost &, uint32_t /*track*/) {}

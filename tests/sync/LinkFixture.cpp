@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
 
 std::unique_ptr<SyncSession> OpenHost(const std::string &path, uint16_t port)
@@ -212,6 +213,12 @@ void RawPeer::Send(const std::vector<uint8_t> &bytes)
         else if (transfer != Transfer::WouldBlock)
             return;
     }
+}
+
+void RawPeer::ShrinkReceiveBuffer()
+{
+    const int bytes = 4096;
+    setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
 void RawPeer::Poll()

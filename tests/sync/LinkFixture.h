@@ -82,6 +82,9 @@ public:
     // Once ListenForOneHost's host connected.
     bool Connected() const { return socket_ != kNoSocket; }
     void Send(const std::vector<uint8_t> &bytes);
+    // Keeps the system's receive buffer small, so that a peer that does not
+    // read fills it soon.
+    void ShrinkReceiveBuffer();
     // Accepts, reads what arrived and notes a close; call between updates.
     void Poll();
     bool Closed() const { return closed_; }
