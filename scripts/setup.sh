@@ -9,8 +9,9 @@ packages=(
   # engine dependencies
   zlib1g-dev libsdl2-dev libegl-dev libgl-dev libgles-dev libegl1-mesa-dev libgl1-mesa-dri
   libturbojpeg0-dev libopenmpt-dev libmpg123-dev libfreetype-dev libfontconfig-dev
-  # the scene importer (veltra-import): assimp reads the formats, tinygltf keeps glTF's interpolation
-  libassimp-dev libtinygltf-dev nlohmann-json3-dev
+  # the scene importer (veltra-import): assimp reads the formats, tinygltf keeps glTF's interpolation,
+  # ICU writes names in ASCII
+  libassimp-dev libtinygltf-dev nlohmann-json3-dev libicu-dev
   fonts-dejavu-core libimgui-dev libpng-dev
   # recording demos to video
   ffmpeg
