@@ -2,8 +2,9 @@
 // converts into files the engine's loader takes and its update plays at
 // every frame; the refusals (a source the library cannot read, an output
 // folder that holds files, wrong arguments) write nothing; an image too
-// large to decode is dropped with a warning; --watch converts again when
-// the source is saved.
+// large to decode is dropped with a warning; --list lists the animations
+// and --animation chooses one; --watch converts again when the source is
+// saved.
 #include "scene/SceneLoader.h"
 #include "scene/SceneReader.h"
 #include "scene/SceneUpdate.h"
@@ -12,6 +13,7 @@
 #include "support/TempDir.h"
 
 #include "ClaimedSizeImages.h"
+#include "SourceReaderTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,50 @@ TEST_F(ImportProgram, RefusalsWriteNothing)
         EXPECT_EQ(run.status, c.status) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(output_)) << c.message;
+    }
+}
+
+TEST_F(ImportProgram, ListsTheAnimationsAndConvertsTheOneChosen)
+{
+    // Two animations of one node: a rest pose and a one-second walk.
+    reader_test::GltfFile gltf;
+    const int once = gltf.Floats({0}, "SCALAR", true);
+    const int rest = gltf.Floats({0, 0, 0}, "VEC3");
+    const int second = gltf.Floats({0, 1}, "SCALAR", true);
+    const int walk = gltf.Floats({0, 0, 0, 3, 0, 0}, "VEC3");
+    auto animation = [](const char *name, int input, int output) {
+        return std::string("{\"name\":\"") + name + "\",\"samplers\":[{\"input\":" + std::to_string(input) +
+               ",\"output\":" + std::to_string(output) +
+               "}],\"channels\":[{\"sampler\":0,\"target\":{\"node\":0,\"path\":\"translation\"}}]}";
+    };
+    const std::string source = folder_.file("walker.gltf");
+    WriteFile(source, gltf.Document("\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"name\":\"Walker\"}],"
+                                    "\"animations\":[" + animation("Idle", once, rest) + "," +
+                                    animation("Walk", second, walk) + "]"));
+
+    const ProgramRun list = RunProgram({IMPORT_PROGRAM, "--list", source});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "1  Idle  0.00 seconds, moves 0 nodes\n2  Walk  1.00 seconds, moves 1 node  (converted)\n");
+    EXPECT_EQ(RunProgram({IMPORT_PROGRAM, "--list", source, output_}).status, 2);
+
+    struct Case {
+        std::vector<std::string> options;
+        const char *lastFrame;
+        bool noted;
+    };
+    const Case cases[] = {{{}, "LastFrame 24\n", true}, {{"--animation", "Idle"}, "LastFrame 0\n", false},
+                          {{"--animation", "2"}, "LastFrame 24\n", false}};
+    for (const Case &c : cases) {
+        TempDir output;
+        std::vector<std::string> arguments{IMPORT_PROGRAM};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {source, output.file("out")});
+        const ProgramRun run = RunProgram(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<uint8_t> scene = ReadFile(output.file("out/walker.lws"));
+        EXPECT_NE(std::string(scene.begin(), scene.end()).find(c.lastFrame), std::string::npos) << c.lastFrame;
+        EXPECT_EQ(run.err.find("veltra-import: note: animation Walk (2 of 2) is used") != std::string::npos, c.noted)
+            << run.err;
     }
 }
 

@@ -392,19 +392,49 @@ TEST(ObjectWriter, ACubeWithTheWholeImageOnEveryFaceGetsAMapOfItsOwnSize)
     EXPECT_LE(MapError(map, mesh), best + 1e-4);
 }
 
-TEST(ObjectWriter, CoordinatesNoProjectionReproducesAreWarnedOf)
+TEST(ObjectWriter, CoordinatesNoProjectionReproducesTakeTheMeanColourOfTheirTexels)
 {
+    // Red on the image's left half, blue on its right; the grid's
+    // scattered coordinates all fall within the red half.
     ImportScene scene;
-    scene.images.push_back(Image("noise.png"));
+    ImportImage image = Image("halves.png");
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t *texel = &image.rgb[(y * 16 + x) * 3];
+            texel[0] = x < 8 ? 255 : 0;
+            texel[1] = 0;
+            texel[2] = x < 8 ? 0 : 255;
+        }
+    scene.images.push_back(image);
     ImportMesh mesh = Grid("noisy", 6, 6);
-    mesh.surfaces[0].image = 0;
+    mesh.surfaces[0] = MakeSurface("Grid", 1.0f, 1.0f, 0.5f, false, false, 0);
     std::mt19937 random(7);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> left(0.02f, 0.45f), unit(0.0f, 1.0f);
     for (size_t i = 0; i < mesh.points.size(); ++i)
-        mesh.uvs.push_back({unit(random), unit(random)});
+        mesh.uvs.push_back({left(random) - 2, unit(random)}); // two repeats to the left
     scene.meshes.push_back(mesh);
     const Written written = Write(scene);
-    EXPECT_TRUE(Warned(written, "no projection reproduces")) << (written.warnings.empty() ? "" : written.warnings[0]);
+    EXPECT_TRUE(Warned(written, "mesh noisy, surface Grid: no projection reproduces its texture coordinates"));
+    EXPECT_TRUE(Warned(written, "instead of image halves.jpg it takes the mean colour of the texels they cover "
+                                "(255, 0, 0)"))
+        << (written.warnings.empty() ? "" : written.warnings[0]);
+    const std::unique_ptr<ObjectNode> object = Load(FileNamed(written, "noisy.lwo"));
+    EXPECT_TRUE(object->surfaces[0].imageName.empty());
+    EXPECT_NEAR(object->surfaces[0].color[0], 1.0f, 1e-6);
+    EXPECT_NEAR(object->surfaces[0].color[1], 0.0f, 1e-6);
+    EXPECT_NEAR(object->surfaces[0].color[2], 0.0f, 1e-6);
+
+    // Coordinates a projection reproduces keep the image.
+    ImportScene fitting;
+    fitting.images.push_back(image);
+    ImportMesh wall = Grid("wall", 3, 3);
+    wall.surfaces[0].image = 0;
+    for (const ImportVec3 &p : wall.points)
+        wall.uvs.push_back({p.x / 2, p.y / 2});
+    fitting.meshes.push_back(wall);
+    const Written kept = Write(fitting);
+    EXPECT_FALSE(Warned(kept, "mean colour"));
+    EXPECT_EQ(Load(FileNamed(kept, "wall.lwo"))->surfaces[0].imageName, "halves.jpg");
 }
 
 TEST(ObjectWriter, TexturedSurfaceWithoutCoordinatesGetsABoundingBoxMap)

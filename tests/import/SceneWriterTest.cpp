@@ -6,6 +6,7 @@
 #include "tools/import/KeyReduction.h"
 #include "tools/import/ObjectWriter.h"
 #include "tools/import/SceneWriter.h"
+#include "tools/import/WrittenNames.h"
 #include "tools/obj2lwob/ShortName.h"
 
 #include "display/DisplayState.h"
@@ -134,6 +135,7 @@ struct Written {
     std::vector<WrittenFile> files;
     std::vector<MeshObjects> objects;
     std::vector<std::string> warnings;
+    std::vector<std::string> notes;
     SceneLayout layout;
     std::string text;
 };
@@ -142,8 +144,16 @@ Written Write(const ImportScene &scene)
 {
     Written written;
     written.objects = WriteObjects(scene, written.files, written.warnings);
-    written.text = WriteScene(scene, written.objects, written.warnings, &written.layout);
+    written.text = WriteScene(scene, written.objects, written.warnings, &written.layout, &written.notes);
     return written;
+}
+
+bool Noted(const Written &written, const std::string &part)
+{
+    for (const std::string &note : written.notes)
+        if (note.find(part) != std::string::npos)
+            return true;
+    return false;
 }
 
 // The written files installed in a temporary current directory, the scene
@@ -237,7 +247,7 @@ void ExpectSceneReproduced(const ImportScene &scene, const Written &written)
                                                                              : NodeAs<NullNode>(nodes[i])->world;
                 ExpectMatrix(world, SourceWorld(scene, block.node, f), 20 * angle,
                              20 * static_cast<float>(tolerances.position), "world matrix of " + what);
-            } else if (block.kind == WrittenNodeKind::Light) {
+            } else if (block.kind == WrittenNodeKind::Light && block.node >= 0) { // not a default light
                 const LightNode *light = NodeAs<LightNode>(nodes[i]);
                 ASSERT_NE(light, nullptr);
                 const Matrix4 world = SourceWorld(scene, block.node, f);
@@ -583,33 +593,125 @@ TEST(SceneWriter, NodesUnderCamerasAndLightsAreBakedRelativeToTheirMeshAncestor)
     ExpectSceneReproduced(scene, written);
 }
 
-TEST(SceneWriter, WithoutCameraADefaultOneLooksAtTheScene)
+// A cube at the origin with a child cube that travels 20 units along x
+// over two seconds: its rest pose alone is no frame of the animation.
+ImportScene TravellingChildScene()
 {
     ImportScene scene;
+    scene.lastFrame = 48;
     scene.meshes.push_back(Cube("cube"));
+    ImportNode still, traveller;
+    still.name = "still";
+    still.kind = traveller.kind = ImportNodeKind::Mesh;
+    still.mesh = traveller.mesh = 0;
+    traveller.name = "traveller";
+    traveller.parent = 0;
+    for (int f = 0; f <= 48; ++f) {
+        still.poses.push_back(Pose(0, 0, 0));
+        traveller.poses.push_back(Pose(20.0f * f / 48, 0, 0));
+    }
+    scene.nodes = {still, traveller};
+    return scene;
+}
+
+// A flat square of side 4 lying on the ground plane, seen edge-on from the
+// side.
+ImportScene GroundSquareScene()
+{
+    ImportScene scene;
+    ImportMesh square;
+    square.name = "floor";
+    square.points = {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}};
+    square.triangles = {{0, 1, 2, 0}, {0, 2, 3, 0}};
+    square.surfaces.resize(1);
+    square.surfaces[0].name = "Floor";
+    scene.meshes.push_back(square);
     ImportNode node;
-    node.name = "cube";
+    node.name = "floor";
     node.kind = ImportNodeKind::Mesh;
     node.mesh = 0;
-    node.poses.push_back(Pose(10, 0, 0));
+    node.poses.push_back(Pose(0, 0, 0));
     scene.nodes.push_back(node);
+    return scene;
+}
+
+TEST(SceneWriter, WithoutCameraADefaultOneLooksDownAtTheWholeAnimation)
+{
+    for (const auto &[what, scene] : {std::pair{"a child leaving its rest pose", TravellingChildScene()},
+                                      std::pair{"a flat model on the ground", GroundSquareScene()}}) {
+        const Written written = Write(scene);
+        Loaded loaded(written);
+        ASSERT_EQ(loaded.code, 0) << what;
+        ASSERT_NE(loaded.scene->activeCamera, nullptr) << what;
+        const CameraNode &camera = *loaded.scene->activeCamera;
+        for (int frame = 0; frame <= scene.lastFrame; ++frame) {
+            UpdateScene(*loaded.scene, static_cast<float>(frame));
+            // Every corner of every mesh is in front of the camera and within its view.
+            for (size_t n = 0; n < scene.nodes.size(); ++n) {
+                const Matrix4 world = SourceWorld(scene, static_cast<int>(n), frame);
+                for (const ImportVec3 &p : scene.meshes[scene.nodes[n].mesh].points) {
+                    const Vector3 seen = TransformPoint(TransformPoint({p.x, p.y, p.z}, world), camera.transform);
+                    ASSERT_GT(seen.z, 0.0f) << what << " frame " << frame;
+                    EXPECT_LT(std::fabs(seen.y / seen.z), 1.0f / 3.2f) << what << " frame " << frame;
+                    EXPECT_LT(std::fabs(seen.x / seen.z), 1.0f / 3.2f * 4 / 3) << what << " frame " << frame;
+                }
+            }
+            // It looks down from above the ground at an angle: the ground is
+            // never seen edge-on.
+            const Vector3 forward = Normalized({camera.transform.m[2], camera.transform.m[6], camera.transform.m[10]});
+            EXPECT_LT(forward.y, -0.4f) << what;
+            EXPECT_GT(forward.y, -0.9f) << what;
+        }
+        EXPECT_TRUE(Noted(written, "the scene has no camera: a default one looks down at the whole animation"))
+            << what;
+    }
+}
+
+TEST(SceneWriter, WithoutLightsAKeyAndAFillLightShowTheShapes)
+{
+    ImportScene scene = TravellingChildScene();
     const Written written = Write(scene);
     Loaded loaded(written);
     ASSERT_EQ(loaded.code, 0);
-    ASSERT_NE(loaded.scene->activeCamera, nullptr);
+    EXPECT_NEAR(loaded.scene->ambientIntensity, 0.2f, 1e-6);
+    std::vector<const LightNode *> lights;
+    for (const LightNode *light = loaded.scene->firstLight; light != nullptr; light = light->nextLight)
+        lights.push_back(light);
+    ASSERT_EQ(lights.size(), 2u);
+    EXPECT_STREQ(lights[0]->name, " KeyLight"); // the engine keeps the blank after LightName
+    EXPECT_STREQ(lights[1]->name, " FillLight");
     UpdateScene(*loaded.scene, 0);
-    // The cube's corners are in front of the camera and within its view.
     const CameraNode &camera = *loaded.scene->activeCamera;
-    for (const ImportVec3 &p : scene.meshes[0].points) {
-        const Vector3 seen = TransformPoint({p.x + 10, p.y, p.z}, camera.transform);
-        EXPECT_GT(seen.z, 0.0f);
-        EXPECT_LT(std::fabs(seen.y / seen.z), 1.0f / 3.2f);
-        EXPECT_LT(std::fabs(seen.x / seen.z), 1.0f / 3.2f * 4 / 3);
+    const Vector3 forward = Normalized({camera.transform.m[2], camera.transform.m[6], camera.transform.m[10]});
+    const Vector3 right = Normalized({camera.transform.m[0], camera.transform.m[4], camera.transform.m[8]});
+    float intensities[2];
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(lights[i]->lightType, 0) << lights[i]->name; // distant: no flare, no fall-off
+        intensities[i] = lights[i]->intensity.value;
+        const Vector3 shines = Normalized(TransformPoint({0, 0, 1}, lights[i]->world));
+        // Both light what the camera sees, from above.
+        EXPECT_GT(shines.x * forward.x + shines.y * forward.y + shines.z * forward.z, 0.2f) << lights[i]->name;
+        EXPECT_LT(shines.y, -0.2f) << lights[i]->name;
+        // The key from the camera's left, the fill from its right.
+        const float across = shines.x * right.x + shines.y * right.y + shines.z * right.z;
+        EXPECT_TRUE(i == 0 ? across > 0.2f : across < -0.2f) << lights[i]->name << " " << across;
     }
-    bool warned = false;
+    EXPECT_GT(intensities[0], 2 * intensities[1]); // the fill is the softer
+    EXPECT_TRUE(Noted(written, "the scene has no lights: a key light (KeyLight)"));
     for (const std::string &warning : written.warnings)
-        warned = warned || warning.find("no camera") != std::string::npos;
-    EXPECT_TRUE(warned);
+        EXPECT_EQ(warning.find("light"), std::string::npos) << warning;
+
+    // A scene with a light of its own gets no others and no ambient light.
+    ImportNode lamp;
+    lamp.name = "lamp";
+    lamp.kind = ImportNodeKind::Light;
+    lamp.poses.push_back(Pose(0, 5, -5));
+    scene.nodes.push_back(lamp);
+    const Written lit = Write(scene);
+    Loaded litLoaded(lit);
+    EXPECT_EQ(litLoaded.scene->lightCount, 1);
+    EXPECT_EQ(litLoaded.scene->ambientIntensity, 0.0f);
+    EXPECT_FALSE(Noted(lit, "no lights"));
 }
 
 TEST(SceneWriter, OneMeshOneNullCameraAndThreeLightsLoadThroughLoadScene)
@@ -718,6 +820,44 @@ TEST(SceneWriter, NamesStayUniqueAndWithinTheirLimits)
     EXPECT_EQ(lights.size(), 12u);
     Loaded loaded(written);
     EXPECT_EQ(loaded.code, 0);
+}
+
+TEST(SceneWriter, NamesAreWrittenInTheNearestAsciiAndStayUnique)
+{
+    const std::pair<const char *, const char *> clean[] = {
+        {"tête", "tete"}, {"pagne arrière", "pagne_arriere"}, {"Straße", "Strasse"},
+        {"Œil façade", "OEil_facade"}, {"Привет", "Privet"}, {"plain", "plain"}, {"\xff\xfe", "Null"},
+    };
+    for (const auto &[name, expected] : clean)
+        EXPECT_EQ(CleanName(name, kNullNameLimit + 20, "Null"), expected) << name;
+    EXPECT_EQ(ShortStem("pagne arrière.png", "image"), "pagne_ar");
+    EXPECT_EQ(ShortStem("Tête.glb", "image"), "tete");
+
+    ImportScene scene;
+    scene.meshes.push_back(Cube("tête"));
+    scene.meshes.push_back(Cube("tete"));
+    for (const char *name : {"tête", "tete", "pagne arrière"}) {
+        ImportNode null;
+        null.name = name;
+        null.kind = ImportNodeKind::Null;
+        scene.nodes.push_back(null);
+    }
+    for (int mesh = 0; mesh < 2; ++mesh) {
+        ImportNode node;
+        node.name = "m";
+        node.kind = ImportNodeKind::Mesh;
+        node.mesh = mesh;
+        scene.nodes.push_back(node);
+    }
+    const Written written = Write(scene);
+    EXPECT_EQ(written.objects.at(0).parts.at(0), "tete.lwo");
+    EXPECT_EQ(written.objects.at(1).parts.at(0), "tete1.lwo");
+    std::vector<std::string> nulls;
+    std::istringstream lines(written.text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("AddNullObject ", 0) == 0)
+            nulls.push_back(line.substr(14));
+    EXPECT_EQ(nulls, (std::vector<std::string>{"tete", "tete1", "pagne_arrie"}));
 }
 
 TEST(SceneWriter, EmptySceneStillLoadsWithItsDefaultCamera)

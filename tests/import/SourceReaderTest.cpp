@@ -1,7 +1,7 @@
 // The reader on glTF (and OBJ) files the tests write: motion sampled at
 // every frame (linear, STEP, CUBICSPLINE), angles unwrapped, hierarchies,
-// cameras' zoom, lights' colour, intensity and range, morphs, rigid skins,
-// images, and files assimp cannot read.
+// cameras' zoom, lights' colour, intensity and range, morphs, one animation
+// of several, rigid skins, images, and files assimp cannot read.
 #include "SourceReaderTestHelpers.h"
 
 #include "support/JpegWriter.h"
@@ -398,7 +398,7 @@ TEST(SourceReader, TwoMorphTargetsKeepTheBaseShape)
     EXPECT_TRUE(Warned(scene, "2 morph targets; only the base shape is kept")) << AllWarnings(scene);
 }
 
-TEST(SourceReader, SeveralAnimationsPlayTogether)
+TEST(SourceReader, OneGltfAnimationIsSampledNeverAMix)
 {
     TempDir dir;
     GltfFile gltf;
@@ -416,14 +416,25 @@ TEST(SourceReader, SeveralAnimationsPlayTogether)
         std::to_string(wave) + "},{\"input\":" + std::to_string(input) + ",\"output\":" + std::to_string(slide) +
         "}],\"channels\":[{\"sampler\":0,\"target\":{\"node\":1,\"path\":\"rotation\"}},"
         "{\"sampler\":1,\"target\":{\"node\":0,\"path\":\"translation\"}}]}]";
-    const ImportScene scene = Read(Write(dir, "takes.gltf", gltf.Document(body)));
-    EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
-    EXPECT_EQ(scene.lastFrame, 48); // the longer of the two
-    const ImportNode &a = scene.nodes.at(Find(scene, "A")), &b = scene.nodes.at(Find(scene, "B"));
-    EXPECT_NEAR(a.poses[24].position.x, 4, 1e-5); // Walk's, the first
-    EXPECT_NEAR(a.poses[24].position.y, 0, 1e-5);
-    EXPECT_NEAR(b.poses[48].heading, -60, 1e-3); // Wave's
-    EXPECT_TRUE(Warned(scene, "node A: its translation is animated by Walk and by Wave")) << AllWarnings(scene);
+    const std::string path = Write(dir, "takes.gltf", gltf.Document(body));
+    struct Case {
+        const char *asked;
+        int lastFrame;
+        float aX, aY, bHeading; // A's position one second in, B's heading at the end
+    };
+    // By default Wave, which moves both nodes; Walk only when asked for.
+    for (const Case &c : {Case{"", 48, 0, 8, -60}, Case{"Walk", 24, 4, 0, 0}}) {
+        ReadOptions options;
+        options.animation = c.asked;
+        const ImportScene scene = Read(path, options);
+        EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
+        EXPECT_EQ(scene.lastFrame, c.lastFrame) << c.asked;
+        const ImportNode &a = scene.nodes.at(Find(scene, "A")), &b = scene.nodes.at(Find(scene, "B"));
+        EXPECT_NEAR(a.poses[24].position.x, c.aX, 1e-5) << c.asked;
+        EXPECT_NEAR(a.poses[24].position.y, c.aY, 1e-5) << c.asked;
+        EXPECT_NEAR(b.poses.back().heading, c.bHeading, 1e-3) << c.asked;
+        EXPECT_TRUE(scene.warnings.empty()) << AllWarnings(scene);
+    }
 }
 
 std::string Png(int width, int height, const std::vector<uint8_t> &rgba)
@@ -474,7 +485,7 @@ TEST(SourceReader, ImagesAreDecodedEmbeddedOrBesideTheFile)
     EXPECT_EQ(surface.name, "GlassMat");
     EXPECT_TRUE(surface.doubleSided);
     EXPECT_FALSE(surface.additive);
-    EXPECT_NEAR(surface.color[1], 0.5, 1e-6);
+    EXPECT_NEAR(surface.color[1], 0.735357, 1e-5); // 0.5 linear, sRGB-encoded
     ASSERT_GE(surface.image, 0);
     const ImportImage &png = scene.images[surface.image];
     ASSERT_EQ(png.width, 2);
@@ -644,13 +655,14 @@ TEST(SourceReader, GlowingMaterialsAreAdditive)
     EXPECT_TRUE(ReadAgain(scene)) << AllWarnings(scene);
     const ImportSurface &neon = scene.meshes.at(scene.nodes.at(Find(scene, "Glow")).mesh).surfaces.at(0);
     EXPECT_TRUE(neon.additive);
+    // glTF's linear factors, sRGB-encoded.
     EXPECT_NEAR(neon.color[0], 1, 1e-6);
-    EXPECT_NEAR(neon.color[1], 0.5, 1e-6);
+    EXPECT_NEAR(neon.color[1], 0.735357, 1e-5);
     EXPECT_NEAR(neon.color[2], 0, 1e-6);
     const ImportSurface &paint = scene.meshes.at(scene.nodes.at(Find(scene, "Matte")).mesh).surfaces.at(0);
     EXPECT_FALSE(paint.additive);
     EXPECT_FALSE(paint.doubleSided);
-    EXPECT_NEAR(paint.color[2], 0.3, 1e-6);
+    EXPECT_NEAR(paint.color[2], 0.583831, 1e-5);
     EXPECT_TRUE(Warned(scene, "material Paint: its transparency is lost")) << AllWarnings(scene);
 }
 

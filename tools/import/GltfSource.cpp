@@ -26,7 +26,6 @@ struct Track {
 
 struct NodeTracks {
     int translation = -1, rotation = -1, scale = -1, weights = -1; // indices into Data::tracks
-    std::string translationFrom, rotationFrom, scaleFrom, weightsFrom;
 };
 
 // A value of type T from unaligned bytes.
@@ -192,6 +191,12 @@ void Evaluate(const Track &track, double t, bool quaternion, double *out)
     }
 }
 
+// How a warning names a channel's target path.
+std::string PathLabel(const std::string &path)
+{
+    return path == "weights" ? "morph weights are" : path + " is";
+}
+
 bool NoImages(tinygltf::Image *, const int, std::string *, std::string *, int, int, const unsigned char *, int,
               void *)
 {
@@ -211,7 +216,7 @@ struct GltfSource::Data {
 GltfSource::GltfSource() : data_(new Data) {}
 GltfSource::~GltfSource() = default;
 
-bool GltfSource::Load(const std::string &path, std::string &error)
+bool GltfSource::Load(const std::string &path, int animation, std::string &error)
 {
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(NoImages, nullptr);
@@ -230,76 +235,77 @@ bool GltfSource::Load(const std::string &path, std::string &error)
     }
     const tinygltf::Model &model = data_->model;
     data_->nodeTracks.assign(model.nodes.size(), NodeTracks());
-    for (const tinygltf::Animation &animation : model.animations) {
-        const std::string animationName = animation.name.empty() ? "(unnamed)" : animation.name;
-        for (const tinygltf::AnimationChannel &channel : animation.channels) {
-            if (channel.target_node < 0 || channel.target_node >= static_cast<int>(model.nodes.size()) ||
-                channel.sampler < 0 || channel.sampler >= static_cast<int>(animation.samplers.size()))
-                continue;
-            const tinygltf::AnimationSampler &sampler = animation.samplers[channel.sampler];
-            Track track;
-            int inputComponents = 0;
-            if (!ReadAccessor(model, sampler.input, track.times, inputComponents) || inputComponents != 1 ||
-                !ReadAccessor(model, sampler.output, track.values, track.components) || track.times.empty()) {
-                warnings_.push_back("animation " + animationName + ": a sampler cannot be read; it is ignored");
-                continue;
-            }
-            if (sampler.interpolation == "STEP")
-                track.mode = Interpolation::Step;
-            else if (sampler.interpolation == "CUBICSPLINE")
-                track.mode = Interpolation::CubicSpline;
-            else if (sampler.interpolation != "LINEAR" && !sampler.interpolation.empty())
-                warnings_.push_back("animation " + animationName + ": interpolation " + sampler.interpolation +
-                                    " is not known; linear is used");
-            const size_t keys = track.times.size();
-            const size_t perKey = track.mode == Interpolation::CubicSpline ? 3 : 1;
-            if (channel.target_path == "weights") {
-                // Scalars: one per morph target per key.
-                const size_t total = track.values.size();
-                if (total % (keys * perKey) != 0 || total == 0) {
-                    warnings_.push_back("animation " + animationName + ": a weights sampler cannot be read");
-                    continue;
-                }
-                track.components = static_cast<int>(total / (keys * perKey));
-            } else if (track.values.size() != keys * perKey * track.components) {
-                warnings_.push_back("animation " + animationName + ": a sampler's output does not match its input");
-                continue;
-            }
-            data_->duration = std::max(data_->duration, track.times.back());
-            NodeTracks &node = data_->nodeTracks[channel.target_node];
-            int *slot = nullptr;
-            std::string *from = nullptr;
-            if (channel.target_path == "translation" && track.components == 3) {
-                slot = &node.translation;
-                from = &node.translationFrom;
-            } else if (channel.target_path == "rotation" && track.components == 4) {
-                slot = &node.rotation;
-                from = &node.rotationFrom;
-            } else if (channel.target_path == "scale" && track.components == 3) {
-                slot = &node.scale;
-                from = &node.scaleFrom;
-            } else if (channel.target_path == "weights") {
-                slot = &node.weights;
-                from = &node.weightsFrom;
-            } else {
-                warnings_.push_back("animation " + animationName + ": target " + channel.target_path +
-                                    " is not supported; it is ignored");
-                continue;
-            }
-            if (*slot >= 0) {
-                const tinygltf::Node &target = model.nodes[channel.target_node];
-                const std::string nodeName =
-                    target.name.empty() ? "nodes[" + std::to_string(channel.target_node) + "]" : target.name;
-                warnings_.push_back("node " + nodeName + ": its " + channel.target_path + " is animated by " +
-                                    *from + " and by " + animationName + "; only " + *from + "'s is kept");
-                continue;
-            }
-            *slot = static_cast<int>(data_->tracks.size());
-            *from = animationName;
-            data_->tracks.push_back(std::move(track));
-        }
-    }
+    if (animation >= 0 && animation < static_cast<int>(model.animations.size()))
+        ReadAnimation(static_cast<size_t>(animation));
     return true;
+}
+
+void GltfSource::ReadAnimation(size_t index)
+{
+    const tinygltf::Model &model = data_->model;
+    const tinygltf::Animation &animation = model.animations[index];
+    const std::string animationName = animation.name.empty() ? "(unnamed)" : animation.name;
+    for (const tinygltf::AnimationChannel &channel : animation.channels) {
+        if (channel.target_node < 0 || channel.target_node >= static_cast<int>(model.nodes.size()) ||
+            channel.sampler < 0 || channel.sampler >= static_cast<int>(animation.samplers.size()))
+            continue;
+        const tinygltf::AnimationSampler &sampler = animation.samplers[channel.sampler];
+        Track track;
+        int inputComponents = 0;
+        if (!ReadAccessor(model, sampler.input, track.times, inputComponents) || inputComponents != 1 ||
+            !ReadAccessor(model, sampler.output, track.values, track.components) || track.times.empty()) {
+            warnings_.push_back("animation " + animationName + ": a sampler cannot be read; it is ignored");
+            continue;
+        }
+        if (sampler.interpolation == "STEP")
+            track.mode = Interpolation::Step;
+        else if (sampler.interpolation == "CUBICSPLINE")
+            track.mode = Interpolation::CubicSpline;
+        else if (sampler.interpolation != "LINEAR" && !sampler.interpolation.empty())
+            warnings_.push_back("animation " + animationName + ": interpolation " + sampler.interpolation +
+                                " is not known; linear is used");
+        const size_t keys = track.times.size();
+        const size_t perKey = track.mode == Interpolation::CubicSpline ? 3 : 1;
+        if (channel.target_path == "weights") {
+            // Scalars: one per morph target per key.
+            const size_t total = track.values.size();
+            if (total % (keys * perKey) != 0 || total == 0) {
+                warnings_.push_back("animation " + animationName + ": a weights sampler cannot be read");
+                continue;
+            }
+            track.components = static_cast<int>(total / (keys * perKey));
+        } else if (track.values.size() != keys * perKey * track.components) {
+            warnings_.push_back("animation " + animationName + ": a sampler's output does not match its input");
+            continue;
+        }
+        data_->duration = std::max(data_->duration, track.times.back());
+        NodeTracks &node = data_->nodeTracks[channel.target_node];
+        int *slot = nullptr;
+        if (channel.target_path == "translation" && track.components == 3) {
+            slot = &node.translation;
+        } else if (channel.target_path == "rotation" && track.components == 4) {
+            slot = &node.rotation;
+        } else if (channel.target_path == "scale" && track.components == 3) {
+            slot = &node.scale;
+        } else if (channel.target_path == "weights") {
+            slot = &node.weights;
+        } else {
+            warnings_.push_back("animation " + animationName + ": target " + channel.target_path +
+                                " is not supported; it is ignored");
+            continue;
+        }
+        if (*slot >= 0) {
+            const tinygltf::Node &target = model.nodes[channel.target_node];
+            const std::string nodeName =
+                target.name.empty() ? "nodes[" + std::to_string(channel.target_node) + "]" : target.name;
+            warnings_.push_back("node " + nodeName + ": its " + PathLabel(channel.target_path) +
+                                " animated by two channels of animation " + animationName +
+                                "; the first is kept");
+            continue;
+        }
+        *slot = static_cast<int>(data_->tracks.size());
+        data_->tracks.push_back(std::move(track));
+    }
 }
 
 bool GltfSource::MapNodes(const aiScene &scene)

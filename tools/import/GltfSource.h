@@ -22,9 +22,11 @@ public:
     GltfSource(const GltfSource &) = delete;
     GltfSource &operator=(const GltfSource &) = delete;
 
-    // Reads the .gltf or .glb file (its images are not decoded). False,
-    // with tinygltf's message, when it cannot.
-    bool Load(const std::string &path, std::string &error);
+    // Reads the .gltf or .glb file (its images are not decoded) and the
+    // samplers of its animation number `animation` (from 0; none when it
+    // names no animation of the file). False, with tinygltf's message, when
+    // it cannot.
+    bool Load(const std::string &path, int animation, std::string &error);
 
     // Pairs assimp's nodes with the file's, by walking both hierarchies
     // from the scene's roots (assimp adds a "ROOT" node over several). False
@@ -33,12 +35,12 @@ public:
     // The file's node index of an assimp node, or -1.
     int NodeIndex(const aiNode *node) const;
 
-    // True when an animation moves the node (translation, rotation or scale).
+    // True when the animation moves the node (translation, rotation or scale).
     bool Animated(int node) const;
     // The node's local matrix (right-handed, column vectors) at a time in
-    // seconds, every animation applied with its own interpolation.
+    // seconds, the animation applied with its samplers' interpolation.
     SourceMat4 LocalMatrix(int node, double seconds) const;
-    // The end of the longest animation, seconds (0 without animation).
+    // The end of the animation's last key, seconds (0 without animation).
     double Duration() const;
 
     // The weight of morph target `target` of the node's mesh at a time: its
@@ -60,11 +62,14 @@ public:
     // The node's KHR_lights_punctual light: false when it has none.
     bool NodeLight(int node, Light &light) const;
 
-    // Losses met while reading (animations competing for a node, unknown
-    // interpolation modes), one line each.
+    // Losses met while reading (channels of the animation competing for a
+    // node's property, unknown interpolation modes), one line each.
     const std::vector<std::string> &warnings() const { return warnings_; }
 
 private:
+    // The samplers of the file's animation number `animation`.
+    void ReadAnimation(size_t animation);
+
     struct Data;
     std::unique_ptr<Data> data_;
     std::vector<std::string> warnings_;

@@ -32,7 +32,7 @@ struct ImportImage {
 // One material, as one LWOB surface.
 struct ImportSurface {
     std::string name;
-    float color[3] = {0.8f, 0.8f, 0.8f}; // base colour, 0 to 1
+    float color[3] = {0.8f, 0.8f, 0.8f}; // base colour, 0 to 1, sRGB-encoded as images are
     bool doubleSided = false;
     bool additive = false;  // blended additively (emissive-only or additive-blend materials)
     int image = -1;         // index into ImportScene::images, or -1
@@ -86,6 +86,14 @@ struct ImportNode {
     float edgeAngle = 0.0f;      // Spot: width of the soft edge, degrees
 };
 
+// One animation of the source (an FBX stack, a glTF animation, a COLLADA
+// clip), as the reader found it: only one is ever sampled.
+struct ImportAnimation {
+    std::string name;
+    double seconds = 0; // from time 0 to its last key
+    int movedNodes = 0; // nodes and morphing meshes whose values change over it
+};
+
 struct ImportScene {
     float framesPerSecond = 24.0f;
     int firstFrame = 0;
@@ -94,5 +102,8 @@ struct ImportScene {
     std::vector<ImportMesh> meshes;
     std::vector<ImportImage> images;
     int camera = -1;                 // index of the camera node the scene uses, or -1 for a default one
+    std::vector<ImportAnimation> animations; // every animation of the source, in its order
+    int animation = -1;              // index of the one sampled, or -1 for none
     std::vector<std::string> warnings; // every loss, one line each, in the order met
+    std::vector<std::string> notes;    // choices made for the user (nothing lost), one line each
 };

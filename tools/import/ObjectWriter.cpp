@@ -6,6 +6,7 @@
 #include "tools/obj2lwob/LwobObject.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -17,6 +18,10 @@ namespace {
 // (SRFS entry, SURF chunk with colour, flags and an image map).
 constexpr size_t kSurfaceBytes = 192;
 constexpr size_t kFileHeaderBytes = 12 + 3 * 8;
+// The mean colour of the texels a surface's coordinates cover is taken on
+// the image scaled to at most this many pixels a side, which bounds the
+// work per triangle.
+constexpr int kCoverageSide = 64;
 
 struct SurfacePlan {
     std::string name;
@@ -103,6 +108,97 @@ void SurfacePoints(const ImportMesh &mesh, const std::vector<uint32_t> &triangle
     }
 }
 
+// The texels a triangle covers in an image of width x height, given in
+// texel units (x right, y down, the image repeating): those whose centres
+// lie inside it, or the one under its centre when it covers none. A
+// triangle wider or taller than the image covers its texels about evenly:
+// addWhole takes the whole image, counted once per image's area the
+// triangle covers.
+template <typename Add, typename AddWhole>
+void CoveredTexels(double x[3], double y[3], int width, int height, Add add, AddWhole addWhole)
+{
+    const double area = 0.5 * std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]));
+    double left = std::min({x[0], x[1], x[2]}), right = std::max({x[0], x[1], x[2]});
+    double top = std::min({y[0], y[1], y[2]}), bottom = std::max({y[0], y[1], y[2]});
+    // Past 1e9 texels a double no longer tells texels apart.
+    if (!std::isfinite(area) || !(std::fabs(left) < 1e9 && std::fabs(right) < 1e9 && std::fabs(top) < 1e9 &&
+                                  std::fabs(bottom) < 1e9))
+        return;
+    if (right - left > width || bottom - top > height) {
+        addWhole(area / (static_cast<double>(width) * height));
+        return;
+    }
+    // Moved by whole repeats to start within the image.
+    const double shiftX = width * std::floor(left / width), shiftY = height * std::floor(top / height);
+    for (int c = 0; c < 3; ++c) {
+        x[c] -= shiftX;
+        y[c] -= shiftY;
+    }
+    left -= shiftX, right -= shiftX, top -= shiftY, bottom -= shiftY;
+    auto side = [&](int a, int b, double px, double py) {
+        return (x[b] - x[a]) * (py - y[a]) - (y[b] - y[a]) * (px - x[a]);
+    };
+    auto texel = [&](double px, double py) {
+        add(std::clamp(static_cast<int>(px), 0, 2 * width - 1) % width,
+            std::clamp(static_cast<int>(py), 0, 2 * height - 1) % height);
+    };
+    bool any = false;
+    for (double py = std::floor(top) + 0.5; py <= bottom; py += 1.0)
+        for (double px = std::floor(left) + 0.5; px <= right; px += 1.0) {
+            const double a = side(0, 1, px, py), b = side(1, 2, px, py), c = side(2, 0, px, py);
+            if ((a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0)) {
+                texel(px, py);
+                any = true;
+            }
+        }
+    if (!any)
+        texel((x[0] + x[1] + x[2]) / 3, (y[0] + y[1] + y[2]) / 3);
+}
+
+// The mean colour of the image's texels the surface's triangles cover
+// through their texture coordinates (repeats wrapped), each texel counted
+// once per triangle over it; 0 to 1.
+std::array<double, 3> MeanCoveredColor(const ImportImage &image, const ImportMesh &mesh,
+                                       const std::vector<uint32_t> &triangles)
+{
+    const ImageSize size{std::min(image.width, kCoverageSide), std::min(image.height, kCoverageSide)};
+    const std::vector<uint8_t> rgb = size.width == image.width && size.height == image.height
+                                         ? image.rgb
+                                         : ResizeImage(image.rgb, image.width, image.height, size.width, size.height);
+    double whole[3] = {0, 0, 0};
+    for (size_t i = 0; i < rgb.size(); ++i)
+        whole[i % 3] += rgb[i];
+    const double pixels = static_cast<double>(size.width) * size.height;
+    double sum[3] = {0, 0, 0};
+    double count = 0;
+    for (uint32_t t : triangles) {
+        const ImportMesh::Triangle &triangle = mesh.triangles[t];
+        double x[3], y[3];
+        const uint32_t corners[3] = {triangle.a, triangle.b, triangle.c};
+        for (int c = 0; c < 3; ++c) {
+            x[c] = mesh.uvs[corners[c]].u * size.width;
+            y[c] = (1.0 - mesh.uvs[corners[c]].v) * size.height; // v = 0 is the bottom row
+        }
+        CoveredTexels(
+            x, y, size.width, size.height,
+            [&](int px, int py) {
+                const size_t at = (static_cast<size_t>(py) * size.width + px) * 3;
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += rgb[at + c];
+                count += 1;
+            },
+            [&](double times) {
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += whole[c] * times;
+                count += pixels * times;
+            });
+    }
+    std::array<double, 3> mean;
+    for (int c = 0; c < 3; ++c)
+        mean[c] = count > 0 ? sum[c] / count / 255.0 : whole[c] / pixels / 255.0;
+    return mean;
+}
+
 void PlanMap(const ImportScene &scene, const ImportMesh &mesh, const std::string &label,
              const std::vector<std::string> &imageNames, const std::vector<uint32_t> &triangles, SurfacePlan &plan,
              int image, std::vector<std::string> &warnings)
@@ -126,11 +222,24 @@ void PlanMap(const ImportScene &scene, const ImportMesh &mesh, const std::string
         return;
     }
     plan.map = FitProjection(points, uvs);
-    if (plan.map->rmsError > kProjectionWarningError)
-        warnings.push_back(label + ", surface " + plan.name + ": no projection reproduces its texture coordinates (best " +
-                           MapKindName(plan.map->kind) + " along " + MapAxisName(plan.map->axis) +
-                           ", root-mean-square difference " + Number(plan.map->rmsError) + " of the image, above " +
-                           Number(kProjectionWarningError) + "); the texture will sit differently");
+    if (plan.map->rmsError <= kProjectionWarningError)
+        return;
+    // The image would land on the wrong parts of the surface (black blocks,
+    // a dark body): its mean colour there instead, tinted as the image was.
+    const ImportImage &source = scene.images[static_cast<size_t>(image)];
+    const std::array<double, 3> mean = MeanCoveredColor(source, mesh, triangles);
+    std::string colour;
+    for (int c = 0; c < 3; ++c) {
+        plan.color[c] = ColorByte(static_cast<float>(mean[c] * plan.color[c] / 255.0));
+        colour += (c == 0 ? "" : ", ") + std::to_string(plan.color[c]);
+    }
+    warnings.push_back(label + ", surface " + plan.name + ": no projection reproduces its texture coordinates (best " +
+                       MapKindName(plan.map->kind) + " along " + MapAxisName(plan.map->axis) +
+                       ", root-mean-square difference " + Number(plan.map->rmsError) + " of the image, above " +
+                       Number(kProjectionWarningError) + "); instead of image " + plan.image +
+                       " it takes the mean colour of the texels they cover (" + colour + ")");
+    plan.map.reset();
+    plan.image.clear();
 }
 
 // Triangles in surface order, each surface's in source order, packed into

@@ -41,7 +41,8 @@ struct MeshObjects {
 // points, meshes split, meshes without triangles, morph targets
 // that do not match their mesh, textures without coordinates or whose
 // coordinates no projection reproduces (root-mean-square difference above
-// kProjectionWarningError).
+// kProjectionWarningError): such a surface takes the mean colour of the
+// texels its coordinates cover, times its own, instead of the image.
 std::vector<MeshObjects> WriteObjects(const ImportScene &scene, std::vector<WrittenFile> &files,
                                       std::vector<std::string> &warnings);
 

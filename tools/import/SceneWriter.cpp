@@ -21,6 +21,23 @@ constexpr size_t kLineLimit = 79;
 constexpr double kReductionShare = 0.9;
 // LightWave's default zoom factor (a vertical field of view of about 34 degrees).
 constexpr double kDefaultZoom = 3.2;
+// The default camera looks at the scene as modelling packages' default
+// views do: from the front right, this far round from straight ahead, and
+// from this far above the ground plane, both in degrees.
+constexpr double kDefaultCameraHeading = -45.0;
+constexpr double kDefaultCameraPitch = 30.0;
+// The default lights, for a scene without any: a key light from above the
+// camera's left and a softer fill from its right, both distant, turned
+// from the camera's heading by these angles (degrees), and some ambient.
+struct DefaultLight {
+    const char *name;
+    double headingFromCamera;
+    double pitch;
+    double intensity;
+};
+constexpr DefaultLight kDefaultLights[] = {{"KeyLight", 40.0, 45.0, 0.8}, {"FillLight", -55.0, 15.0, 0.3}};
+constexpr double kDefaultAmbient = 0.2;
+constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
 // Above this difference (relative to the matrix's scale) a matrix is not a
 // pose: it shears.
 constexpr double kShearLimit = 1e-4;
@@ -85,7 +102,36 @@ struct Bounds {
         return std::sqrt(sum);
     }
     double Center(int i) const { return 0.5 * (low[i] + high[i]); }
+    // The box of this box under a matrix (centre moved, half sizes summed
+    // over the matrix's absolute rows): every corner inside it.
+    Bounds Transformed(const SceneMatrix &matrix) const
+    {
+        Bounds out;
+        if (Empty())
+            return out;
+        const ImportVec3 center = SceneTransformPoint(
+            matrix, {static_cast<float>(Center(0)), static_cast<float>(Center(1)), static_cast<float>(Center(2))});
+        const double c[3] = {center.x, center.y, center.z};
+        for (int column = 0; column < 3; ++column) {
+            double half = 0.0;
+            for (int row = 0; row < 3; ++row)
+                half += std::fabs(matrix.m[4 * row + column]) * 0.5 * (high[row] - low[row]);
+            out.low[column] = c[column] - half;
+            out.high[column] = c[column] + half;
+        }
+        return out;
+    }
 };
+
+// Each mesh's own box of points.
+std::vector<Bounds> MeshBounds(const ImportScene &scene)
+{
+    std::vector<Bounds> bounds(scene.meshes.size());
+    for (size_t m = 0; m < scene.meshes.size(); ++m)
+        for (const ImportVec3 &p : scene.meshes[m].points)
+            bounds[m].Add(p);
+    return bounds;
+}
 
 // What the writer needs of the nodes' world matrices, gathered in one pass
 // over the frames (all nodes' matrices of one frame at a time, so memory
@@ -97,6 +143,7 @@ struct WorldFacts {
     Bounds meshPoints;     // first frame
     Bounds firstPositions; // first frame
     Bounds positions;      // every frame
+    Bounds meshBoxes;      // every frame: the boxes of the meshes as placed
     std::vector<double> largestScale;
     std::vector<std::vector<SceneMatrix>> worlds; // [node][frame] for the nodes asked for, else empty
 };
@@ -105,6 +152,7 @@ WorldFacts GatherWorlds(const ImportScene &scene, const std::vector<bool> &keep)
 {
     const int frames = FrameCount(scene);
     const size_t count = scene.nodes.size();
+    const std::vector<Bounds> meshBounds = MeshBounds(scene);
     WorldFacts facts;
     facts.largestScale.assign(count, 0.0);
     facts.worlds.resize(count);
@@ -119,12 +167,15 @@ WorldFacts GatherWorlds(const ImportScene &scene, const std::vector<bool> &keep)
             facts.largestScale[n] = std::max(facts.largestScale[n], SceneLargestScale(world[n]));
             if (n < keep.size() && keep[n])
                 facts.worlds[n].push_back(world[n]);
+            const ImportNode &node = scene.nodes[n];
+            const bool hasMesh = node.kind == ImportNodeKind::Mesh && node.mesh >= 0 &&
+                                 static_cast<size_t>(node.mesh) < scene.meshes.size();
+            if (hasMesh)
+                facts.meshBoxes.Add(meshBounds[static_cast<size_t>(node.mesh)].Transformed(world[n]));
             if (f != 0)
                 continue;
             facts.firstPositions.Add(origin);
-            const ImportNode &node = scene.nodes[n];
-            if (node.kind == ImportNodeKind::Mesh && node.mesh >= 0 &&
-                static_cast<size_t>(node.mesh) < scene.meshes.size())
+            if (hasMesh)
                 for (const ImportVec3 &p : scene.meshes[static_cast<size_t>(node.mesh)].points)
                     facts.meshPoints.Add(SceneTransformPoint(world[n], p));
         }
@@ -450,6 +501,7 @@ struct Writer {
     const ImportScene &scene;
     const std::vector<MeshObjects> &meshObjects;
     std::vector<std::string> &warnings;
+    std::vector<std::string> *notes = nullptr;
     SceneLayout &layout;
     WorldFacts facts;
     int frames = 1;
@@ -461,6 +513,11 @@ struct Writer {
     std::string text;
 
     void Warn(const std::string &line) { warnings.push_back(line); }
+    void Note(const std::string &line)
+    {
+        if (notes != nullptr)
+            notes->push_back(line);
+    }
 
     void Plan()
     {
@@ -735,6 +792,66 @@ struct Writer {
         layout.nodes.push_back(written);
     }
 
+    // The default camera's pose: turned and tilted down by the default
+    // angles, looking at the middle of the box every mesh stays in over the
+    // whole animation (of the nodes' positions without meshes), far enough
+    // back for the box's bounding sphere to fit the view.
+    ImportPose DefaultCameraPose(double &distance) const
+    {
+        const Bounds &bounds = facts.meshBoxes.Empty() ? facts.positions : facts.meshBoxes;
+        const bool usable = !bounds.Empty() && std::isfinite(bounds.Diagonal());
+        const double radius = usable ? std::max(0.5 * bounds.Diagonal(), 1e-3) : 1.0;
+        distance = radius * std::sqrt(1.0 + kDefaultZoom * kDefaultZoom) * 1.05;
+        const double heading = kDefaultCameraHeading * kDegreesToRadians;
+        const double pitch = kDefaultCameraPitch * kDegreesToRadians;
+        // The camera looks along its +z: (sin h cos p, -sin p, cos h cos p).
+        const double forward[3] = {std::sin(heading) * std::cos(pitch), -std::sin(pitch),
+                                   std::cos(heading) * std::cos(pitch)};
+        ImportPose pose;
+        float position[3];
+        for (int i = 0; i < 3; ++i)
+            position[i] = static_cast<float>((usable ? bounds.Center(i) : 0.0) - distance * forward[i]);
+        pose.position = {position[0], position[1], position[2]};
+        pose.heading = static_cast<float>(kDefaultCameraHeading);
+        pose.pitch = static_cast<float>(kDefaultCameraPitch);
+        return pose;
+    }
+
+    // The heading the camera looks along at the first frame, degrees.
+    double CameraHeading() const
+    {
+        if (camera < 0)
+            return kDefaultCameraHeading;
+        double residual = 0.0;
+        return Finite(DecomposeOrientation(facts.worlds[static_cast<size_t>(camera)].front(), residual).heading,
+                      kDefaultCameraHeading);
+    }
+
+    // For a scene without lights: a key light and a softer fill, turned
+    // with the camera so that they light the faces it sees from its upper
+    // left and its right, and some ambient light.
+    void WriteDefaultLights(UniqueNames &names)
+    {
+        text += "AmbientColor 255 255 255\nAmbIntensity " + FormatValue(kDefaultAmbient, 3) + "\n\n";
+        const double heading = CameraHeading();
+        for (const DefaultLight &light : kDefaultLights) {
+            ImportPose pose;
+            pose.heading = static_cast<float>(heading + light.headingFromCamera);
+            pose.pitch = static_cast<float>(light.pitch);
+            int keys = 0;
+            text += "AddLight\nLightName " + names.Take(light.name, kLightNameLimit) + "\n" +
+                    Motion("LightMotion (unnamed)", {pose}, layout.tolerances.position, light.name, keys) +
+                    "LightColor 255 255 255\nLgtIntensity " + FormatValue(light.intensity, 3) + "\nLightType 0\n\n";
+            WrittenNode written;
+            written.kind = WrittenNodeKind::Light;
+            written.keys = keys;
+            layout.nodes.push_back(written);
+        }
+        Note("the scene has no lights: a key light (KeyLight) from above the camera's left and a softer fill light "
+             "(FillLight) from its right are added, with ambient light at " +
+             FormatValue(kDefaultAmbient, 3));
+    }
+
     void WriteCamera()
     {
         WrittenNode written;
@@ -750,20 +867,13 @@ struct Writer {
                 zoom.push_back(ValueAt(node.zoom, f, static_cast<float>(kDefaultZoom)));
             text += Envelope("ZoomFactor", zoom, layout.tolerances.zoom, false, Label(node, static_cast<size_t>(camera)));
         } else {
-            // Straight along +z at the box of the meshes (or of the nodes),
-            // far enough back for its bounding sphere to fit the view.
-            const Bounds &bounds = facts.meshPoints.Empty() ? facts.firstPositions : facts.meshPoints;
-            const double radius = bounds.Empty() ? 1.0 : std::max(0.5 * bounds.Diagonal(), 1e-3);
-            const double center[3] = {bounds.Empty() ? 0.0 : bounds.Center(0), bounds.Empty() ? 0.0 : bounds.Center(1),
-                                      bounds.Empty() ? 0.0 : bounds.Center(2)};
-            const double distance = radius * std::sqrt(1.0 + kDefaultZoom * kDefaultZoom) * 1.05;
-            ImportPose pose;
-            pose.position = {static_cast<float>(center[0]), static_cast<float>(center[1]),
-                             static_cast<float>(center[2] - distance)};
-            text += Motion("CameraMotion (unnamed)", {pose}, layout.tolerances.position, "the default camera", keys);
+            double distance = 0.0;
+            text += Motion("CameraMotion (unnamed)", {DefaultCameraPose(distance)}, layout.tolerances.position,
+                           "the default camera", keys);
             text += "ZoomFactor " + FormatValue(kDefaultZoom, 4) + "\n";
-            Warn("the scene has no camera: a default one looks along +z at the scene from " +
-                 FormatValue(distance, 3) + " units before it");
+            Note("the scene has no camera: a default one looks down at the whole animation from the front right, " +
+                 FormatValue(kDefaultCameraPitch, 1) + " degrees above the ground and " + FormatValue(distance, 3) +
+                 " units from its middle");
         }
         text += "\n";
         written.keys = keys;
@@ -799,12 +909,14 @@ struct Writer {
         bool lights = false;
         for (Role role : roles)
             lights = lights || role == Role::Light;
-        text += "AmbientColor 255 255 255\nAmbIntensity " + std::string(lights ? "0" : "1") + "\n\n";
-        if (!lights)
-            Warn("the scene has no lights: the ambient light is at full intensity so that it shows");
-        for (size_t n = 0; n < scene.nodes.size(); ++n)
-            if (roles[n] == Role::Light)
-                WriteLight(n, lightNames);
+        if (lights) {
+            text += "AmbientColor 255 255 255\nAmbIntensity 0\n\n";
+            for (size_t n = 0; n < scene.nodes.size(); ++n)
+                if (roles[n] == Role::Light)
+                    WriteLight(n, lightNames);
+        } else {
+            WriteDefaultLights(lightNames);
+        }
         WriteCamera();
     }
 };
@@ -822,20 +934,21 @@ SceneTolerances ChooseTolerances(const ImportScene &scene)
 }
 
 std::string WriteScene(const ImportScene &scene, const std::vector<MeshObjects> &meshObjects,
-                       std::vector<std::string> &warnings, SceneLayout *layout)
+                       std::vector<std::string> &warnings, SceneLayout *layout, std::vector<std::string> *notes)
 {
     SceneLayout own;
     Writer writer(scene, meshObjects, warnings, layout != nullptr ? *layout : own);
+    writer.notes = notes;
     writer.layout.nodes.clear();
     writer.Write();
     return writer.text;
 }
 
 void WriteImport(const ImportScene &scene, const std::string &sceneFileName, std::vector<WrittenFile> &files,
-                 std::vector<std::string> &warnings)
+                 std::vector<std::string> &warnings, std::vector<std::string> *notes)
 {
     const std::vector<std::string> imageNames = WriteImages(scene, files, warnings);
     const std::vector<MeshObjects> objects = WriteObjects(scene, imageNames, files, warnings);
-    const std::string text = WriteScene(scene, objects, warnings);
+    const std::string text = WriteScene(scene, objects, warnings, nullptr, notes);
     files.push_back({sceneFileName, std::vector<uint8_t>(text.begin(), text.end())});
 }

@@ -9,7 +9,8 @@
 // written without a parent, their motion the world motion of the source
 // (the engine takes a camera's bank and a distant light's direction from
 // its own channels alone); a mesh or null whose parent is a camera or a
-// light is written relative to its nearest mesh or null ancestor.
+// light is written relative to its nearest mesh or null ancestor. A scene
+// without a camera or without lights gets default ones that show it.
 #pragma once
 
 #include "tools/import/ImportModel.h"
@@ -40,7 +41,7 @@ SceneTolerances ChooseTolerances(const ImportScene &scene);
 enum class WrittenNodeKind { Object, Null, Light, Camera };
 
 // One block of the written scene, in file order: which source node (or -1
-// for the default camera and morph targets), and for objects the mesh and
+// for the default camera, the default lights and morph targets), and for objects the mesh and
 // part. ordinal is the node's number for ParentObject (objects and nulls
 // from 1), 0 for lights and the camera.
 struct WrittenNode {
@@ -59,14 +60,18 @@ struct SceneLayout {
 };
 
 // The scene file's text. meshObjects is what WriteObjects returned for the
-// scene. Warnings: nodes not written (other cameras), no camera (a default
-// one looks at the scene), no lights, matrices that no pose reproduces
-// (shear), channels the file's precision cannot hold within tolerance,
-// empty frame ranges. layout, when given, receives the blocks written.
+// scene. Warnings: nodes not written (other cameras), matrices that no pose
+// reproduces (shear), channels the file's precision cannot hold within
+// tolerance, empty frame ranges. layout, when given, receives the blocks
+// written; notes, when given, what was added for a scene without a camera
+// (a default one looking down at the whole animation from the front right)
+// or without lights (a key and a fill light named KeyLight and FillLight,
+// and some ambient light).
 std::string WriteScene(const ImportScene &scene, const std::vector<MeshObjects> &meshObjects,
-                       std::vector<std::string> &warnings, SceneLayout *layout = nullptr);
+                       std::vector<std::string> &warnings, SceneLayout *layout = nullptr,
+                       std::vector<std::string> *notes = nullptr);
 
 // Everything: images, objects and the scene file named sceneFileName,
 // appended to files in that order.
 void WriteImport(const ImportScene &scene, const std::string &sceneFileName, std::vector<WrittenFile> &files,
-                 std::vector<std::string> &warnings);
+                 std::vector<std::string> &warnings, std::vector<std::string> *notes = nullptr);

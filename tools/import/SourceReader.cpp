@@ -6,7 +6,9 @@
 #include "tools/import/SourceMath.h"
 #include "tools/obj2lwob/Triangulate.h"
 
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
+#include <assimp/MemoryIOWrapper.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -14,10 +16,12 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -107,6 +111,131 @@ std::string Name(const aiString &name)
 std::string Quoted(const std::string &name)
 {
     return name.empty() ? "(unnamed)" : name;
+}
+
+// sRGB's encoding of a linear value from 0 to 1 (the IEC 61966-2-1 curve
+// glTF names for its colour factors), as images are encoded.
+float LinearToSrgb(float linear)
+{
+    if (!(linear > 0.0f)) // NaN too
+        return 0.0f;
+    const float v = std::min(linear, 1.0f);
+    return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+}
+
+// Whether the keys hold more than one value: the track moves.
+bool VectorKeysChange(const aiVectorKey *keys, unsigned count)
+{
+    for (unsigned k = 1; k < count; ++k)
+        if (!(keys[k].mValue == keys[0].mValue))
+            return true;
+    return false;
+}
+
+bool RotationKeysChange(const aiQuatKey *keys, unsigned count)
+{
+    for (unsigned k = 1; k < count; ++k) {
+        const aiQuaternion &a = keys[0].mValue, &b = keys[k].mValue;
+        // q and -q are the same turn.
+        if (std::fabs(a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z) < 1 - 1e-6)
+            return true;
+    }
+    return false;
+}
+
+bool MorphKeysChange(const aiMeshMorphAnim &channel)
+{
+    auto weights = [&](unsigned k) {
+        const aiMeshMorphKey &key = channel.mKeys[k];
+        return std::vector<double>(key.mWeights, key.mWeights + key.mNumValuesAndWeights);
+    };
+    for (unsigned k = 1; k < channel.mNumKeys; ++k)
+        if (weights(k) != weights(0))
+            return true;
+    return false;
+}
+
+// The end of the animation's last key, in its ticks.
+double LastTick(const aiAnimation &animation)
+{
+    double end = animation.mDuration;
+    for (unsigned c = 0; c < animation.mNumChannels; ++c) {
+        const aiNodeAnim *channel = animation.mChannels[c];
+        if (channel->mNumPositionKeys > 0)
+            end = std::max(end, channel->mPositionKeys[channel->mNumPositionKeys - 1].mTime);
+        if (channel->mNumRotationKeys > 0)
+            end = std::max(end, channel->mRotationKeys[channel->mNumRotationKeys - 1].mTime);
+        if (channel->mNumScalingKeys > 0)
+            end = std::max(end, channel->mScalingKeys[channel->mNumScalingKeys - 1].mTime);
+    }
+    for (unsigned c = 0; c < animation.mNumMorphMeshChannels; ++c) {
+        const aiMeshMorphAnim *channel = animation.mMorphMeshChannels[c];
+        if (channel->mNumKeys > 0)
+            end = std::max(end, channel->mKeys[channel->mNumKeys - 1].mTime);
+    }
+    return end;
+}
+
+double TicksPerSecond(const aiAnimation &animation)
+{
+    return animation.mTicksPerSecond > 0 ? animation.mTicksPerSecond : 25.0;
+}
+
+// What --list shows of an animation: its name, its length and the nodes
+// (and morphing meshes) it moves.
+ImportAnimation DescribeAnimation(const aiAnimation &animation)
+{
+    ImportAnimation described;
+    described.name = Name(animation.mName);
+    described.seconds = LastTick(animation) / TicksPerSecond(animation);
+    std::set<std::string> moved;
+    for (unsigned c = 0; c < animation.mNumChannels; ++c) {
+        const aiNodeAnim &channel = *animation.mChannels[c];
+        if (VectorKeysChange(channel.mPositionKeys, channel.mNumPositionKeys) ||
+            RotationKeysChange(channel.mRotationKeys, channel.mNumRotationKeys) ||
+            VectorKeysChange(channel.mScalingKeys, channel.mNumScalingKeys))
+            moved.insert(Name(channel.mNodeName));
+    }
+    for (unsigned c = 0; c < animation.mNumMorphMeshChannels; ++c)
+        if (MorphKeysChange(*animation.mMorphMeshChannels[c]))
+            moved.insert("morph " + Name(animation.mMorphMeshChannels[c]->mName));
+    described.movedNodes = static_cast<int>(moved.size());
+    return described;
+}
+
+// The animation a name or a number from 1 names, or -1.
+int NamedAnimation(const std::vector<ImportAnimation> &animations, const std::string &wanted)
+{
+    for (size_t i = 0; i < animations.size(); ++i)
+        if (animations[i].name == wanted)
+            return static_cast<int>(i);
+    if (wanted.empty() || wanted.size() > 9 || !std::all_of(wanted.begin(), wanted.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        }))
+        return -1;
+    const int number = std::stoi(wanted);
+    return number >= 1 && number <= static_cast<int>(animations.size()) ? number - 1 : -1;
+}
+
+// The animation that moves the most nodes, the longest of those, the
+// first of equals; -1 without animations.
+int LivelyAnimation(const std::vector<ImportAnimation> &animations)
+{
+    int best = -1;
+    for (size_t i = 0; i < animations.size(); ++i) {
+        const ImportAnimation &a = animations[i];
+        if (best < 0 || a.movedNodes > animations[best].movedNodes ||
+            (a.movedNodes == animations[best].movedNodes && a.seconds > animations[best].seconds))
+            best = static_cast<int>(i);
+    }
+    return best;
+}
+
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
 }
 
 // Whether every corner of the face is a vertex of the mesh: assimp's
@@ -325,6 +454,7 @@ public:
 
 private:
     void DetectFormat();
+    void ChooseAnimation();
     void IndexAnimations();
     void ChooseRate();
     bool SkipRoot(const aiNode *root) const;
@@ -343,7 +473,9 @@ private:
     void AddMesh(MeshBuilder &builder, const aiMesh &mesh, const SourceMat4 *transform,
                  const std::vector<unsigned> *faces);
     int FinishMesh(MeshBuilder &builder, const std::string &nodeName, const aiNode *morphNode);
+    void FindMorphChannel(MorphSource &morph, const MeshBuilder &builder, const aiNode *morphNode);
     ImportSurface Surface(unsigned materialIndex);
+    void SetColor(ImportSurface &surface, const aiColor3D &color) const;
     int Image(const std::string &texturePath, const std::string &materialName);
     SourceMat4 AnimatedLocal(const aiNode *node, double seconds) const;
     SourceMat4 MotionAt(const MotionSource &motion, double seconds) const;
@@ -357,6 +489,8 @@ private:
     const aiScene &source_;
     ImportScene &out_;
     Format format_ = Format::Other;
+    bool linearColors_ = false; // the source's colour factors are linear (glTF, Blender's FBX and COLLADA)
+    const aiAnimation *animation_ = nullptr; // the one sampled
     GltfSource gltf_;
     bool gltfLoaded_ = false;
     bool gltfMapped_ = false;
@@ -377,9 +511,10 @@ private:
 void Reader::Run()
 {
     DetectFormat();
+    ChooseAnimation();
     if (format_ == Format::Gltf) {
         std::string error;
-        gltfLoaded_ = gltf_.Load(path_, error);
+        gltfLoaded_ = gltf_.Load(path_, out_.animation, error);
         if (!gltfLoaded_) {
             Warn("glTF samplers, cameras and lights cannot be read again (" + error +
                  "): assimp's values are kept (STEP and CUBICSPLINE become linear)");
@@ -412,11 +547,13 @@ void Reader::Run()
 
 void Reader::DetectFormat()
 {
-    std::string importer;
+    std::string importer, generator;
     if (source_.mMetaData != nullptr) {
         aiString value;
         if (source_.mMetaData->Get("SourceAsset_Format", value))
             importer = value.C_Str();
+        if (source_.mMetaData->Get("SourceAsset_Generator", value))
+            generator = value.C_Str();
     }
     const std::string extension = Extension(path_);
     if (importer.find("glTF2") != std::string::npos || extension == "gltf" || extension == "glb")
@@ -425,42 +562,64 @@ void Reader::DetectFormat()
         format_ = Format::Collada;
     else if (importer.find("FBX") != std::string::npos || extension == "fbx")
         format_ = Format::Fbx;
+    // glTF's colour factors are linear by definition; Blender writes its
+    // own (linear) material colours as they are into FBX and COLLADA too,
+    // where other packages' are taken as the sRGB values they look like.
+    linearColors_ = format_ == Format::Gltf ||
+                    ((format_ == Format::Fbx || format_ == Format::Collada) && generator.rfind("Blender", 0) == 0);
+}
+
+void Reader::ChooseAnimation()
+{
+    for (unsigned a = 0; a < source_.mNumAnimations; ++a)
+        out_.animations.push_back(DescribeAnimation(*source_.mAnimations[a]));
+    int chosen = -1;
+    if (!options_.animation.empty()) {
+        chosen = NamedAnimation(out_.animations, options_.animation);
+        if (chosen < 0)
+            Warn("animation " + options_.animation + " is not in the source (--list names its animations); " +
+                 (out_.animations.empty() ? std::string("the scene stands still")
+                                          : "the one that moves the most nodes is used"));
+    }
+    if (chosen < 0) {
+        chosen = LivelyAnimation(out_.animations);
+        if (out_.animations.size() > 1) {
+            const ImportAnimation &a = out_.animations[static_cast<size_t>(chosen)];
+            out_.notes.push_back("animation " + Quoted(a.name) + " (" + std::to_string(chosen + 1) + " of " +
+                                 std::to_string(out_.animations.size()) + ") is used: it moves the most nodes (" +
+                                 std::to_string(a.movedNodes) + ") over " + Seconds(a.seconds) +
+                                 " seconds; --list names the others, --animation chooses one");
+        }
+    }
+    out_.animation = chosen;
+    animation_ = chosen >= 0 ? source_.mAnimations[chosen] : nullptr;
 }
 
 void Reader::IndexAnimations()
 {
-    for (unsigned a = 0; a < source_.mNumAnimations; ++a) {
-        const aiAnimation &animation = *source_.mAnimations[a];
-        const double tps = animation.mTicksPerSecond > 0 ? animation.mTicksPerSecond : 25.0;
-        double end = animation.mDuration;
+    if (animation_ != nullptr) {
+        const aiAnimation &animation = *animation_;
+        const double tps = TicksPerSecond(animation);
+        const std::string label = Quoted(Name(animation.mName));
+        // glTF's channels competing for a node are reported by GltfSource,
+        // per channel, from the file itself.
+        const bool reportedByGltf = format_ == Format::Gltf && gltfMapped_;
         for (unsigned c = 0; c < animation.mNumChannels; ++c) {
             const aiNodeAnim *channel = animation.mChannels[c];
-            if (channel->mNumPositionKeys > 0)
-                end = std::max(end, channel->mPositionKeys[channel->mNumPositionKeys - 1].mTime);
-            if (channel->mNumRotationKeys > 0)
-                end = std::max(end, channel->mRotationKeys[channel->mNumRotationKeys - 1].mTime);
-            if (channel->mNumScalingKeys > 0)
-                end = std::max(end, channel->mScalingKeys[channel->mNumScalingKeys - 1].mTime);
             const std::string node = Name(channel->mNodeName);
-            const auto [it, added] = channels_.emplace(node, Channel{channel, tps});
-            // glTF's competing animations are reported by GltfSource, per
-            // channel, from the file itself.
-            if (!added && !(format_ == Format::Gltf && gltfMapped_) && it->second.anim != channel)
-                Warn("node " + Quoted(node) + ": animated by several animations; only the first's motion is kept (" +
-                     Quoted(Name(animation.mName)) + " is ignored for it)");
+            if (!channels_.emplace(node, Channel{channel, tps}).second && !reportedByGltf)
+                Warn("node " + Quoted(node) + ": animated by two channels of animation " + label +
+                     "; the first is kept");
         }
         for (unsigned c = 0; c < animation.mNumMorphMeshChannels; ++c) {
             const aiMeshMorphAnim *channel = animation.mMorphMeshChannels[c];
-            if (channel->mNumKeys > 0)
-                end = std::max(end, channel->mKeys[channel->mNumKeys - 1].mTime);
             const std::string name = Name(channel->mName);
-            const auto [it, added] = morphChannels_.emplace(name, MorphChannel{channel, tps});
-            if (!added && !(format_ == Format::Gltf && gltfMapped_) && it->second.anim != channel)
-                Warn("mesh " + Quoted(name) + ": its morph is animated by several animations; only the first's is kept");
+            if (!morphChannels_.emplace(name, MorphChannel{channel, tps}).second && !reportedByGltf)
+                Warn("morph channel " + Quoted(name) + ": given twice by animation " + label + "; the first is kept");
         }
         if (animation.mNumMeshChannels > 0)
-            Warn("animation " + Quoted(Name(animation.mName)) + ": its mesh-swapping channels are lost");
-        duration_ = std::max(duration_, end / tps);
+            Warn("animation " + label + ": its mesh-swapping channels are lost");
+        duration_ = LastTick(animation) / tps;
     }
     if (gltfLoaded_)
         duration_ = std::max(duration_, gltf_.Duration());
@@ -476,11 +635,8 @@ void Reader::ChooseRate()
     } else if (format_ != Format::Gltf && format_ != Format::Collada) {
         // FBX (and others) count ticks in frames of the file's rate;
         // 1 (seconds) and 1000 (milliseconds) are no rate.
-        for (unsigned a = 0; a < source_.mNumAnimations && fps == 0; ++a) {
-            const double tps = source_.mAnimations[a]->mTicksPerSecond;
-            if (tps > 1 && tps <= 240)
-                fps = tps;
-        }
+        if (animation_ != nullptr && animation_->mTicksPerSecond > 1 && animation_->mTicksPerSecond <= 240)
+            fps = animation_->mTicksPerSecond;
         if (fps == 0 && format_ == Format::Fbx && source_.mMetaData != nullptr) {
             // FBX's time mode, for a scene without animation.
             int32_t mode = 0;
@@ -567,6 +723,7 @@ int Reader::Emit(const aiNode *node, const std::vector<const aiNode *> &chain, i
     const std::string name = Name(node->mName);
     unsigned splitMeshes = 0;
     std::vector<unsigned> ownIndices; // the meshes the node keeps as they are
+    std::vector<unsigned> blendedSkins; // of those, the skinned ones kept in their bind pose
     for (unsigned i = 0; i < node->mNumMeshes; ++i) {
         const unsigned meshIndex = node->mMeshes[i];
         if (meshIndex >= source_.mNumMeshes)
@@ -579,8 +736,7 @@ int Reader::Emit(const aiNode *node, const std::vector<const aiNode *> &chain, i
                 ++splitMeshes;
                 continue;
             }
-            Warn("mesh " + Quoted(Name(mesh->mName)) + ": skinned to " + std::to_string(mesh->mNumBones) +
-                 " bones with blended weights; only its bind pose is kept");
+            blendedSkins.push_back(meshIndex);
         }
         ownIndices.push_back(meshIndex);
     }
@@ -600,10 +756,16 @@ int Reader::Emit(const aiNode *node, const std::vector<const aiNode *> &chain, i
             meshIndex = shared->second;
         } else {
             MeshBuilder own;
+            // Merged meshes take their node's name, and so does an unnamed one.
+            own.mesh.name = ownMeshes > 1 ? name : Name(source_.mMeshes[ownIndices[0]]->mName);
+            if (own.mesh.name.empty())
+                own.mesh.name = name;
+            for (unsigned index : blendedSkins)
+                Warn("mesh " + Quoted(own.mesh.name) + ": skinned to " +
+                     std::to_string(source_.mMeshes[index]->mNumBones) +
+                     " bones with blended weights; only its bind pose is kept");
             for (unsigned index : ownIndices)
                 AddMesh(own, *source_.mMeshes[index], nullptr, nullptr);
-            if (ownMeshes > 1 || own.mesh.name.empty())
-                own.mesh.name = name; // merged meshes take their node's name
             meshIndex = FinishMesh(own, name, node);
             if (meshIndex >= 0 && out_.meshes[meshIndex].morphTarget.empty())
                 sharedMeshes_[ownIndices] = meshIndex;
@@ -950,15 +1112,15 @@ void Reader::AddMesh(MeshBuilder &builder, const aiMesh &mesh, const SourceMat4 
         }
     }
     if (dropped > 0)
-        Warn("mesh " + Quoted(Name(mesh.mName)) + ": " + std::to_string(dropped) +
+        Warn("mesh " + Quoted(builder.mesh.name) + ": " + std::to_string(dropped) +
              " points and lines are lost (only polygons are kept)");
     if (outside > 0)
-        Warn("mesh " + Quoted(Name(mesh.mName)) + ": " + std::to_string(outside) +
+        Warn("mesh " + Quoted(builder.mesh.name) + ": " + std::to_string(outside) +
              " faces name points it does not have; they are left out");
     if (mesh.HasVertexColors(0))
-        Warn("mesh " + Quoted(Name(mesh.mName)) + ": its vertex colours are lost");
+        Warn("mesh " + Quoted(builder.mesh.name) + ": its vertex colours are lost");
     if (mesh.GetNumUVChannels() > 1)
-        Warn("mesh " + Quoted(Name(mesh.mName)) + ": " + std::to_string(mesh.GetNumUVChannels() - 1) +
+        Warn("mesh " + Quoted(builder.mesh.name) + ": " + std::to_string(mesh.GetNumUVChannels() - 1) +
              " texture coordinate sets beyond the first are lost");
 }
 
@@ -983,19 +1145,54 @@ int Reader::FinishMesh(MeshBuilder &builder, const std::string &nodeName, const 
         morph.defaultWeight = builder.morphMesh->mAnimMeshes[0]->mWeight;
         if (gltfMapped_)
             morph.gltfNode = gltf_.NodeIndex(morphNode);
-        if (morph.gltfNode < 0) {
-            auto channel = morphChannels_.find(Name(morphNode->mName));
-            if (channel == morphChannels_.end())
-                channel = morphChannels_.find(builder.morphMeshName);
-            if (channel != morphChannels_.end()) {
-                morph.channel = channel->second.anim;
-                morph.ticksPerSecond = channel->second.ticksPerSecond;
-            }
-        }
+        if (morph.gltfNode < 0)
+            FindMorphChannel(morph, builder, morphNode);
         morphs_[index] = morph;
     }
     out_.meshes.push_back(std::move(builder.mesh));
     return index;
+}
+
+// The weight of a one-target morph outside glTF: the animation's channel
+// for the node (FBX's blend-shape channels come as "node*0", the node's
+// first geometry), its mesh or its name; else the weight the file gives.
+void Reader::FindMorphChannel(MorphSource &morph, const MeshBuilder &builder, const aiNode *morphNode)
+{
+    const std::string node = Name(morphNode->mName);
+    for (const std::string &name : {node + "*0", node, builder.morphMeshName}) {
+        const auto channel = morphChannels_.find(name);
+        if (channel == morphChannels_.end())
+            continue;
+        const aiMeshMorphAnim &anim = *channel->second.anim;
+        bool weighsTarget = false;
+        for (unsigned k = 0; k < anim.mNumKeys && !weighsTarget; ++k)
+            for (unsigned i = 0; i < anim.mKeys[k].mNumValuesAndWeights; ++i)
+                weighsTarget = weighsTarget || anim.mKeys[k].mValues[i] == 0;
+        if (weighsTarget) {
+            morph.channel = &anim;
+            morph.ticksPerSecond = channel->second.ticksPerSecond;
+            return;
+        }
+        Warn("mesh " + Quoted(builder.mesh.name) + ": its morph channel " + Quoted(name) +
+             " gives no weight for its target; the weight the file gives is kept");
+        break;
+    }
+    // assimp 5.2.5 gives an FBX blend shape of one shape the weight 1
+    // whatever the file holds (its DeformPercent is not passed on): the
+    // base shape, FBX's default, is the safer guess.
+    if (format_ == Format::Fbx && builder.morphMesh->mAnimMeshes[0]->mWeight == 1.0f) {
+        morph.defaultWeight = 0;
+        Warn("mesh " + Quoted(builder.mesh.name) + ": the weight of its blend shape is not animated" +
+             (animation_ != nullptr ? " by animation " + Quoted(Name(animation_->mName)) : std::string()) +
+             " and assimp does not read a still one from FBX; the base shape is kept (weight 0)");
+    }
+}
+
+void Reader::SetColor(ImportSurface &surface, const aiColor3D &color) const
+{
+    const float channels[3] = {color.r, color.g, color.b};
+    for (int c = 0; c < 3; ++c)
+        surface.color[c] = linearColors_ ? LinearToSrgb(channels[c]) : std::clamp(channels[c], 0.0f, 1.0f);
 }
 
 ImportSurface Reader::Surface(unsigned materialIndex)
@@ -1020,11 +1217,8 @@ ImportSurface Reader::Surface(unsigned materialIndex)
     std::optional<aiColor3D> color = MaterialColor(material, "$clr.base");
     if (!color)
         color = MaterialColor(material, "$clr.diffuse");
-    if (color) {
-        surface.color[0] = std::clamp(color->r, 0.0f, 1.0f);
-        surface.color[1] = std::clamp(color->g, 0.0f, 1.0f);
-        surface.color[2] = std::clamp(color->b, 0.0f, 1.0f);
-    }
+    if (color)
+        SetColor(surface, *color);
     surface.doubleSided = MaterialFlag(material, "$mat.twosided").value_or(false);
 
     int blend = aiBlendMode_Default;
@@ -1049,9 +1243,7 @@ ImportSurface Reader::Surface(unsigned materialIndex)
         std::max(surface.color[0], std::max(surface.color[1], surface.color[2])) < 1e-3f &&
         std::max(emissive->r, std::max(emissive->g, emissive->b)) > 0) {
         surface.additive = true;
-        surface.color[0] = std::clamp(emissive->r, 0.0f, 1.0f);
-        surface.color[1] = std::clamp(emissive->g, 0.0f, 1.0f);
-        surface.color[2] = std::clamp(emissive->b, 0.0f, 1.0f);
+        SetColor(surface, *emissive);
     }
 
     // What a surface cannot hold.
@@ -1072,7 +1264,7 @@ ImportSurface Reader::Surface(unsigned materialIndex)
         {aiTextureType_DIFFUSE_ROUGHNESS, "roughness"},
         {aiTextureType_UNKNOWN, "metallic-roughness"},
         {aiTextureType_AMBIENT_OCCLUSION, "occlusion"},
-        {aiTextureType_LIGHTMAP, "light map"},
+        {aiTextureType_LIGHTMAP, "light"},
         {aiTextureType_OPACITY, "opacity"},
         {aiTextureType_REFLECTION, "reflection"},
         {aiTextureType_SHININESS, "shininess"},
@@ -1296,10 +1488,93 @@ void ReadLoadedSource(const aiScene &source, const std::string &path, const Read
     reader.Run();
 }
 
+namespace {
+
+// Where the markup that starts at `at` (a '<') ends, just past it:
+// comments, CDATA sections and processing instructions run to their own
+// ends, tags to their '>' outside quoted attribute values.
+size_t MarkupEnd(const std::string &xml, size_t at)
+{
+    static const std::pair<const char *, const char *> kSections[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    for (const auto &[open, close] : kSections)
+        if (xml.compare(at, std::strlen(open), open) == 0) {
+            const size_t end = xml.find(close, at + std::strlen(open));
+            return end == std::string::npos ? xml.size() : end + std::strlen(close);
+        }
+    char quote = 0;
+    for (size_t i = at + 1; i < xml.size(); ++i) {
+        const char c = xml[i];
+        if (quote != 0)
+            quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '>')
+            return i + 1;
+    }
+    return xml.size();
+}
+
+} // namespace
+
+std::string TrimNumberTexts(const std::string &xml)
+{
+    static constexpr std::string_view kBlanks = " \t\r\n";
+    static constexpr std::string_view kNumberCharacters = "0123456789+-.eE \t\r\n";
+    std::string out;
+    out.reserve(xml.size());
+    size_t at = 0;
+    while (at < xml.size()) {
+        const size_t open = std::min(xml.find('<', at), xml.size());
+        const std::string_view text(xml.data() + at, open - at);
+        const size_t first = text.find_first_not_of(kBlanks);
+        if (first != std::string_view::npos && text.find_first_not_of(kNumberCharacters) == std::string_view::npos)
+            out.append(text.substr(first, text.find_last_not_of(kBlanks) + 1 - first));
+        else
+            out.append(text);
+        if (open == xml.size())
+            break;
+        const size_t end = MarkupEnd(xml, open);
+        out.append(xml, open, end - open);
+        at = end;
+    }
+    return out;
+}
+
+namespace {
+
+// assimp's file system with one file, the COLLADA source, served from
+// memory with its number texts trimmed: assimp 5.2.5 reads some of them
+// (a <color>'s four numbers) with no blank before the first, and Blender's
+// exporter writes blanks there.
+class TrimmedColladaSystem : public Assimp::DefaultIOSystem {
+public:
+    TrimmedColladaSystem(std::string path, std::string text) : path_(std::move(path)), text_(std::move(text)) {}
+
+    bool Exists(const char *file) const override { return path_ == file || DefaultIOSystem::Exists(file); }
+
+    Assimp::IOStream *Open(const char *file, const char *mode) override
+    {
+        if (path_ != file)
+            return DefaultIOSystem::Open(file, mode);
+        return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t *>(text_.data()), text_.size());
+    }
+
+private:
+    std::string path_;
+    std::string text_;
+};
+
+} // namespace
+
 bool ReadSource(const std::string &path, const ReadOptions &options, ImportScene &scene, std::string &error)
 {
     scene = ImportScene();
     Assimp::Importer importer;
+    if (Extension(path) == "dae") {
+        std::vector<uint8_t> bytes;
+        if (SourceReadFile(path, bytes))
+            importer.SetIOHandler(new TrimmedColladaSystem(path, TrimNumberTexts(std::string(bytes.begin(), bytes.end()))));
+    }
     // Polygons are kept whole and cut by the reader (AddMesh): assimp's own
     // triangulation covers the notch of some concave faces and turns
     // triangles round.

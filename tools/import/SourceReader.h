@@ -18,17 +18,22 @@
 //   position from a parent (a distant light ignores it, a spot's direction
 //   and a camera's bank come from their own motion alone).
 // - Motion: every node's local matrix at every frame from firstFrame (0) to
-//   lastFrame, decomposed into LightWave's pose (MotionPose.h). Animations
-//   are sampled here, every one at once (the first that moves a node wins, a
-//   warning names the others); glTF's samplers are read again with tinygltf
-//   for their STEP and CUBICSPLINE modes (GltfSource.h).
+//   lastFrame, decomposed into LightWave's pose (MotionPose.h). One
+//   animation is sampled, never a mix: the one asked for, else the one that
+//   moves the most nodes (the longest of those), with a note; glTF's
+//   samplers are read again with tinygltf for their STEP and CUBICSPLINE
+//   modes (GltfSource.h). A morph's weight comes from the same animation
+//   (glTF's weights, FBX's blend-shape channels, assimp's "node*0").
+// - Colours: surface colours are sRGB-encoded, as images are; the linear
+//   factors of glTF and of Blender's FBX and COLLADA files are encoded so.
 // - Faces: polygons are read whole and cut into triangles by ear clipping
 //   (tools/obj2lwob/Triangulate.h), since assimp's triangulation covers the
 //   notch of some concave polygons and turns triangles round; points and
 //   lines are lost.
 // - Texture coordinates stay as assimp gives them: v = 0 at the image's
 //   bottom row, v = 1 at its top (ImportImage's rows run top to bottom).
-// - Every loss adds one line to ImportScene::warnings.
+// - Every loss adds one line to ImportScene::warnings; a choice made for
+//   the user (the animation among several) one line to its notes.
 #pragma once
 
 #include "tools/import/ImportModel.h"
@@ -40,14 +45,23 @@ struct aiScene;
 struct ReadOptions {
     float framesPerSecond = 0; // 0: the source's rate where it has one, else 24
     std::string camera;        // name of the camera node to use; empty: the first
+    std::string animation;     // name or number (from 1) of the animation to sample; empty: the one that moves most
     int frameLimit = 36000;    // the most frames sampled: a longer animation is cut, with a warning
 };
 
 // Reads the source file at path into scene (which it replaces). False, with
-// assimp's own error message, when the library cannot read the file.
+// assimp's own error message, when the library cannot read the file. A
+// COLLADA file is handed to assimp from memory with the blanks around its
+// numbers trimmed, as Blender's exporter writes some that assimp 5.2.5
+// refuses (TrimNumberTexts).
 bool ReadSource(const std::string &path, const ReadOptions &options, ImportScene &scene, std::string &error);
 
 // The second half of ReadSource: a scene assimp has already read from the
 // file at path (whose name and folder tell its format and where its images
 // are) into scene, which it replaces.
 void ReadLoadedSource(const aiScene &source, const std::string &path, const ReadOptions &options, ImportScene &scene);
+
+// XML text with the blanks before and after every element text that holds
+// only numbers taken out ("<color>  0 0 0 1  </color>" becomes
+// "<color>0 0 0 1</color>"); everything else as it was.
+std::string TrimNumberTexts(const std::string &xml);

@@ -1,8 +1,25 @@
 #include "tools/import/WrittenNames.h"
 
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace {
+
+// Made once: ICU builds a transliterator from its rules, which takes a while.
+const icu::Transliterator *ToAscii()
+{
+    static const std::unique_ptr<icu::Transliterator> transliterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    return transliterator.get();
+}
 
 std::string Lower(const std::string &text)
 {
@@ -14,8 +31,24 @@ std::string Lower(const std::string &text)
 
 } // namespace
 
-std::string ShortStem(std::string_view name, std::string_view fallback)
+std::string AsciiName(std::string_view name)
 {
+    const icu::Transliterator *transliterator = ToAscii();
+    if (transliterator == nullptr ||
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }))
+        return std::string(name);
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(name.data(), static_cast<int32_t>(std::min<size_t>(name.size(), INT32_MAX))));
+    transliterator->transliterate(text);
+    std::string ascii;
+    text.toUTF8String(ascii);
+    return ascii;
+}
+
+std::string ShortStem(std::string_view source, std::string_view fallback)
+{
+    const std::string ascii = AsciiName(source);
+    std::string_view name = ascii;
     const size_t slash = name.find_last_of("/\\");
     if (slash != std::string_view::npos)
         name.remove_prefix(slash + 1);
@@ -40,7 +73,7 @@ std::string ShortStem(std::string_view name, std::string_view fallback)
 std::string CleanName(std::string_view name, size_t limit, std::string_view fallback)
 {
     std::string clean;
-    for (char c : name) {
+    for (char c : AsciiName(name)) {
         if (clean.size() >= limit)
             break;
         const unsigned char u = static_cast<unsigned char>(c);

@@ -12,13 +12,19 @@
 constexpr size_t kNullNameLimit = 11;
 constexpr size_t kLightNameLimit = 31;
 
+// A UTF-8 name in the nearest ASCII (ICU's Any-Latin and Latin-ASCII
+// transliterations: "tête" becomes "tete", "Привет" "Privet"); characters
+// without one are left as they are, invalid bytes as U+FFFD.
+std::string AsciiName(std::string_view name);
+
 // The stem of an 8.3 name made from any name: the file name without its
-// folders and extension, lowercase letters, digits, '_' and '-' only, at
-// most eight characters; fallback when nothing is left.
+// folders and extension, in ASCII (AsciiName), lowercase letters, digits,
+// '_' and '-' only, at most eight characters; fallback when nothing is left.
 std::string ShortStem(std::string_view name, std::string_view fallback);
 
-// Scene names (nulls, lights, surfaces): printable ASCII, blanks as '_',
-// at most limit characters; fallback when nothing is left.
+// Scene names (nulls, lights, surfaces): in ASCII (AsciiName), printable
+// characters only, blanks as '_', at most limit characters; fallback when
+// nothing is left.
 std::string CleanName(std::string_view name, size_t limit, std::string_view fallback);
 
 // Hands out names no other of the set has: the wanted one, or its

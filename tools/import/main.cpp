@@ -4,6 +4,7 @@
 #include "tools/import/SceneWriter.h"
 #include "tools/import/SourceReader.h"
 #include "tools/import/Watch.h"
+#include "tools/import/WrittenNames.h"
 #include "tools/obj2lwob/ShortName.h"
 
 #include <cstdio>
@@ -19,7 +20,8 @@ namespace {
 constexpr const char *kProgram = "veltra-import";
 
 constexpr const char *kUsage =
-    "usage: veltra-import [--fps N] [--camera NAME] [--force] [--watch] SOURCE OUTDIR\n"
+    "usage: veltra-import [--fps N] [--camera NAME] [--animation NAME|NUMBER] [--force] [--watch] SOURCE OUTDIR\n"
+    "       veltra-import --list SOURCE\n"
     "\n"
     "Converts a scene (glTF 2.0 .gltf or .glb, FBX, COLLADA .dae or Wavefront\n"
     "OBJ) into files VeltraDX7 loads, all with 8.3 names: one LightWave object\n"
@@ -30,6 +32,11 @@ constexpr const char *kUsage =
     "  --fps N        frames per second (default: the source's rate where it\n"
     "                 has one, else 24)\n"
     "  --camera NAME  the camera node to use (default: the first)\n"
+    "  --animation NAME|NUMBER\n"
+    "                 the animation to convert, by name or by number from 1\n"
+    "                 (default: the one that moves the most nodes, the longest\n"
+    "                 of those); only one is ever converted\n"
+    "  --list         list the source's animations and write nothing\n"
     "  --force        write into OUTDIR even when it holds files\n"
     "  --watch        convert again whenever the source's folder changes, until\n"
     "                 interrupted (implies --force after the first conversion)\n"
@@ -43,6 +50,7 @@ struct Arguments {
     std::string output;
     bool force = false;
     bool watch = false;
+    bool list = false;
 };
 
 bool ReadNumber(const std::string &word, float &value)
@@ -64,6 +72,12 @@ bool ReadArguments(const std::vector<std::string> &words, Arguments &arguments)
             if (!hasValue)
                 return false;
             arguments.options.camera = words[++i];
+        } else if (words[i] == "--animation") {
+            if (!hasValue)
+                return false;
+            arguments.options.animation = words[++i];
+        } else if (words[i] == "--list") {
+            arguments.list = true;
         } else if (words[i] == "--force") {
             arguments.force = true;
         } else if (words[i] == "--watch") {
@@ -74,10 +88,11 @@ bool ReadArguments(const std::vector<std::string> &words, Arguments &arguments)
             paths.push_back(words[i]);
         }
     }
-    if (paths.size() != 2)
+    if (paths.size() != (arguments.list ? 1u : 2u) || (arguments.list && arguments.watch))
         return false;
     arguments.source = paths[0];
-    arguments.output = paths[1];
+    if (!arguments.list)
+        arguments.output = paths[1];
     return true;
 }
 
@@ -87,10 +102,36 @@ int Refuse(const std::string &message)
     return 1;
 }
 
-// The scene file's name: the source's own name cut to 8.3, with .lws.
+// The scene file's name: the source's own name in ASCII cut to 8.3, with .lws.
 std::string SceneFileName(const std::string &source)
 {
-    return SuggestShortFileName(fs::path(source).stem().string() + ".lws", "lws");
+    return SuggestShortFileName(AsciiName(fs::path(source).stem().string()) + ".lws", "lws");
+}
+
+void Print(const char *kind, const std::vector<std::string> &lines)
+{
+    for (const std::string &line : lines)
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, kind, line.c_str());
+}
+
+// --list: one line per animation of the source, the one converted by
+// default marked.
+int List(const Arguments &arguments)
+{
+    ImportScene scene;
+    std::string error;
+    if (!ReadSource(arguments.source, arguments.options, scene, error))
+        return Refuse(arguments.source + ": " + error);
+    if (scene.animations.empty())
+        std::printf("%s has no animation\n", arguments.source.c_str());
+    for (size_t i = 0; i < scene.animations.size(); ++i) {
+        const ImportAnimation &animation = scene.animations[i];
+        std::printf("%zu  %s  %.2f seconds, moves %d node%s%s\n", i + 1,
+                    animation.name.empty() ? "(unnamed)" : animation.name.c_str(), animation.seconds,
+                    animation.movedNodes, animation.movedNodes == 1 ? "" : "s",
+                    static_cast<int>(i) == scene.animation ? "  (converted)" : "");
+    }
+    return 0;
 }
 
 int Convert(const Arguments &arguments, bool force)
@@ -103,9 +144,10 @@ int Convert(const Arguments &arguments, bool force)
         return Refuse(arguments.source + ": " + error);
     std::vector<WrittenFile> files;
     std::vector<std::string> warnings = scene.warnings;
-    WriteImport(scene, SceneFileName(arguments.source), files, warnings);
-    for (const std::string &warning : warnings)
-        std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning.c_str());
+    std::vector<std::string> notes = scene.notes;
+    WriteImport(scene, SceneFileName(arguments.source), files, warnings, &notes);
+    Print("note", notes);
+    Print("warning", warnings);
     if (!PlaceFiles(arguments.output, files, error))
         return Refuse(error);
     std::printf("%s: %zu files written to %s, scene %s\n", kProgram, files.size(), arguments.output.c_str(),
@@ -144,6 +186,8 @@ int main(int argc, char **argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (arguments.list)
+        return List(arguments);
     if (arguments.watch)
         return ConvertOnEveryChange(arguments);
     return Convert(arguments, arguments.force);
