@@ -18,6 +18,9 @@ namespace {
 // memory.
 constexpr size_t kMostPlayedRows = size_t(1) << 22;
 
+// The shortest played row a file may give, in seconds.
+constexpr double kShortestRow = 0.001;
+
 // A fault at the line being read.
 struct Fault {
     std::string what;
@@ -179,11 +182,13 @@ private:
             AddPlayedRow(range.order, row, start + (row - range.first) * rowSeconds);
     }
 
+    // Rows last at least kShortestRow (a tick is longer), up to the module's
+    // end: what the file says in microseconds keeps its order.
     void AddPlayedRow(uint32_t order, uint32_t row, double start)
     {
-        if (!rows_.empty() && !(start > rows_.back().start))
-            throw Fault{"the played rows must start later and later"};
-        if (!(start < document_.music.seconds) || start < 0.0)
+        if (!rows_.empty() && !(start >= rows_.back().start + kShortestRow))
+            throw Fault{"the played rows must start later and later, each a millisecond or more after the one before"};
+        if (start < 0.0 || !(start + kShortestRow <= document_.music.seconds))
             throw Fault{"a played row starts outside the module's length"};
         uint32_t &passes = passes_[{order, row}];
         if (++passes > kMostPasses)

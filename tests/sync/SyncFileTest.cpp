@@ -161,6 +161,7 @@ TEST(SyncFile, BadFilesAreRefusedNamingTheFileAndLine)
         {"grid of 0 bpm", "veltra-sync 1\nstream \"s\"\ngrid bpm 0 rows-per-beat 4 beats-per-bar 4 offset 0\n",
          "demo.sync:3: the grid's beats per minute"},
         {"rows back in time", head + "rows 1:0-1 1 0.5\n", "demo.sync:4: the played rows must start later and later"},
+        {"rows too short", head + "rows 1:0-1 2 0.0001\n", "demo.sync:4: the played rows must start later"},
         {"rows past the length", head + "rows 1:0-40 2 0.5\n", "demo.sync:4: a played row starts outside"},
         {"rows of an order the module lacks", head + "rows 2:0-1 3 0.5\n", "demo.sync:4: the range 2:0-1 is out"},
         {"rows after a track", track + "rows 1:0-1 3 0.5\n", "demo.sync:5: rows lines come before the first track"},
