@@ -13,6 +13,7 @@
 #include "support/LwobWriter.h"
 #include "support/ModuleWriter.h"
 #include "support/SceneScript.h"
+#include "sync/link/MessageWriter.h"
 #include "tools/vdisk/ArchiveWriter.h"
 
 #include <png.h>
@@ -235,6 +236,48 @@ void MusicSeeds()
     for (const char *name : {"tone-22k-mono.mp3", "tone-44k-stereo.mp3"})
         Write("mp3", name, Fixture(name));
     Write("mp3", "one-frame-after-a-tag.mp3", OneFrameAfterATag());
+}
+
+// ------------------------------------------------------------ sync messages
+
+// What one end of the sync link sent the other, after a byte naming the
+// reader (0: a host, 1: the editor).
+void SyncMessageSeeds()
+{
+    std::vector<uint8_t> toHost = {0};
+    AppendHello(toHost, {kLinkVersion, LinkRole::Editor, kLinkCapabilities, {MusicKind::Module, 12, 640, 78.08, "demo.xm"}});
+    AppendSetKey(toHost, 0, {{2, 16, 1}, 60.0f, KeyType::Tcb, 0.5f, -0.25f, 1.0f});
+    AppendSetKey(toHost, 1, {{0, 4, 1}, 1.0f, KeyType::Step});
+    AppendDeleteKey(toHost, 0, {2, 16, 1});
+    AppendSeek(toHost, 128);
+    AppendPause(toHost, true);
+    AppendForgetTrack(toHost, 1);
+    AppendSave(toHost);
+    Write("syncmessage", "editor-to-host", toHost);
+
+    std::vector<uint8_t> toEditor = {1};
+    AppendHello(toEditor,
+                {kLinkVersion, LinkRole::Host, kLinkCapabilities, {MusicKind::Stream, 0, kMostGridRows, 0.0, "beat.mp3"}});
+    AppendTrack(toEditor, 0, "camera:fov");
+    const SyncKey keys[] = {{{0, 0, 1}, 45.0f, KeyType::Linear},
+                            {{0, 8, 1}, 50.0f, KeyType::Smooth},
+                            {{0, 16, 1}, 55.0f, KeyType::Ramp},
+                            {{0, 24, 1}, 40.0f, KeyType::Tcb, -1.0f, 0.0f, 0.5f}};
+    AppendKeys(toEditor, 0, keys);
+    AppendPosition(toEditor, 12.5, false);
+    AppendSaved(toEditor, true, "demo.sync");
+    Write("syncmessage", "host-to-editor", toEditor);
+
+    std::vector<uint8_t> otherVersion = {0};
+    AppendHello(otherVersion, {kLinkVersion + 1, LinkRole::Editor, 0, {}});
+    Write("syncmessage", "other-version", otherVersion);
+
+    // A whole message, then one cut short.
+    std::vector<uint8_t> cut = {1};
+    AppendPosition(cut, 3.0, true);
+    AppendTrack(cut, 1, "fade");
+    cut.resize(cut.size() - 3);
+    Write("syncmessage", "cut-short", cut);
 }
 
 
@@ -501,6 +544,7 @@ int main(int argc, char **argv)
     JpegSeeds();
     SettingsSeeds();
     MusicSeeds();
+    SyncMessageSeeds();
     ImportSeeds();
     return 0;
 }
