@@ -24,7 +24,6 @@ public:
     // Takes the connected socket over, with empty buffers.
     void Attach(SocketHandle socket);
     void Close();
-    bool IsOpen() const { return socket_ != kNoSocket; }
     SocketHandle Socket() const { return socket_; }
 
     // Reads what arrived, as much as the input buffer has room for. Closed:

@@ -23,7 +23,8 @@ std::string RowText(double playedRow)
 
 // ---------------------------------------------------------------- LinkedHost
 
-LinkedHost::LinkedHost(uint32_t id, std::string peer, SocketHandle socket) : id_(id), peer_(std::move(peer))
+LinkedHost::LinkedHost(uint32_t id, std::string peer, SocketHandle socket)
+    : id_(id), peer_(std::move(peer)), greetBy_(std::chrono::steady_clock::now() + kGreetingTime)
 {
     connection_.Attach(socket);
 }
@@ -167,6 +168,8 @@ void EditorLink::Exchange(LinkedHost &host, EditorLinkEvents &events)
         Refuse(host, messageError_, events);
     else if (receipt == Connection::Receipt::Closed)
         Close(host, host.greeted_ ? "went away" : "closed the connection before its hello", events);
+    else if (!host.greeted_ && std::chrono::steady_clock::now() > host.greetBy_)
+        Close(host, "sent no hello within " + std::to_string(kGreetingTime.count()) + " s; its link is closed", events);
     else if (connection.Queued() > kMostQueuedBytes)
         Close(host, "has not read " + std::to_string(connection.Queued()) + " bytes; its link is closed", events);
     else if (!connection.Flush(receiveError_))

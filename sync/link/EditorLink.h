@@ -4,8 +4,8 @@
 // it is paused) and sends each the editor's requests. The editor calls
 // Update once per frame; nothing blocks.
 //
-// A host that sends a bad message, stops reading or speaks another protocol
-// version is closed with one line on standard error (unless quiet); the
+// A host that sends a bad message, sends no hello in kGreetingTime, stops
+// reading or speaks another protocol version is closed with one line on standard error (unless quiet); the
 // other hosts stay linked. Requests are queued at once and sent by the next
 // Update.
 #pragma once
@@ -15,6 +15,7 @@
 #include "sync/link/Connection.h"
 #include "sync/link/Protocol.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -85,6 +86,7 @@ private:
     std::string peer_;
     Connection connection_;
     bool greeted_ = false;
+    std::chrono::steady_clock::time_point greetBy_; // its hello is due
     bool closing_ = false;
     MusicSummary music_;
     uint32_t agreed_ = 0;

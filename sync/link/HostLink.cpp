@@ -88,6 +88,7 @@ void HostLink::CheckConnect()
     }
     AppendHello(connection_.Out(), {kLinkVersion, LinkRole::Host, kLinkCapabilities, SummaryOf(session_.Document())});
     stage_ = Stage::Greeting;
+    greetBy_ = Clock::now() + kGreetingTime;
     Exchange();
 }
 
@@ -107,6 +108,11 @@ void HostLink::Exchange()
         const bool wasLinked = stage_ == Stage::Linked;
         StartOver(editor_ + (wasLinked ? " went away" : " closed the connection before its hello"),
                   wasLinked ? Clock::duration::zero() : Clock::duration(kRetryInterval));
+        return;
+    }
+    if (stage_ == Stage::Greeting && Clock::now() > greetBy_) {
+        StartOver(editor_ + " sent no hello within " + std::to_string(kGreetingTime.count()) + " s; link closed",
+                  kRetryInterval);
         return;
     }
     if (stage_ == Stage::Linked) {
@@ -206,7 +212,8 @@ bool HostLink::Apply(const LinkMessage &message)
         session_.ForgetTrack(forget->track);
         return true;
     }
-    // Save: the answer names the file written, or says why it was not.
+    // What is left is a save; the answer names the file written, or says
+    // why it was not.
     const WriteOutcome saved = session_.Save();
     if (!saved.ok)
         Tell("sync link: " + saved.error);

@@ -6,8 +6,9 @@
 // A link that cannot be made is tried again every half second, and one that
 // is lost at once and then every half second; meanwhile the session keeps
 // the values it has. An editor of another protocol version is tried again
-// every five seconds. Each failure is one line on standard error (unless the
-// session is quiet), said once until a link is made again.
+// every five seconds, and one that sends no hello in kGreetingTime is left.
+// Each failure is one line on standard error (unless the session is quiet),
+// said once until a link is made again.
 #pragma once
 
 #include "sync/LiveLink.h"
@@ -48,6 +49,7 @@ private:
     std::string editor_; // "the editor at 127.0.0.1:7831", for lines
     Stage stage_ = Stage::Waiting;
     Clock::time_point nextAttempt_;
+    Clock::time_point greetBy_; // the editor's hello is due
     Connection connection_;
     uint32_t agreed_ = 0; // the capabilities both ends have
 

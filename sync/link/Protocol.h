@@ -15,6 +15,7 @@
 #include "sync/Key.h"
 #include "sync/TimeBase.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -56,6 +57,9 @@ constexpr uint32_t kMostMessageBytes = 65536; // a message's type and fields, it
 constexpr uint32_t kMostKeysPerMessage = 1024;
 constexpr uint32_t kMostTextBytes = 1024;     // a music name, a save's message
 constexpr size_t kMostQueuedBytes = 1u << 20; // unsent bytes to one peer before it counts as not reading
+// How long a peer may take to send its hello once connected; a silent one
+// (another kind of server, a stuck program) is closed.
+constexpr std::chrono::seconds kGreetingTime(2);
 // What the editor keeps of one host.
 constexpr uint32_t kMostHostTracks = 65536;
 constexpr uint32_t kMostHostKeys = 1u << 20;

@@ -315,3 +315,28 @@ TEST(LinkAddresses, OnlyNumericAddressesAreTaken)
     EXPECT_EQ(EditorLink::Listen(settings, error), nullptr);
     EXPECT_EQ(error, "localhost is not a numeric IPv4 or IPv6 address");
 }
+
+TEST_F(LinkBadPeers, ASilentPeerIsLeftAfterTheGreetingTimeAtEitherEnd)
+{
+    std::unique_ptr<EditorLink> editor = ListenForHosts();
+    ASSERT_NE(editor, nullptr);
+    auto silentHost = RawPeer::ConnectTo(editor->Port());
+    auto silentEditor = RawPeer::ListenForOneHost();
+    auto host = OpenHost(folder.file("demo.sync"), silentEditor->Port());
+    testing::internal::CaptureStderr();
+    const bool closed = RunUntil(
+        [&] {
+            editor->Update(events);
+            host->Update();
+            silentHost->Poll();
+            silentEditor->Poll();
+        },
+        [&] { return silentHost->Closed() && silentEditor->Closed(); });
+    const std::vector<std::string> lines = LinesOf(testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(closed);
+    EXPECT_THAT(lines, testing::UnorderedElementsAre(
+                           MatchesRegex("sync link: the host at 127\\.0\\.0\\.1:[0-9]+ sent no hello within 2 s; its "
+                                        "link is closed"),
+                           "sync link: the editor at 127.0.0.1:" + std::to_string(silentEditor->Port()) +
+                               " sent no hello within 2 s; link closed; the demo plays on and tries again"));
+}
