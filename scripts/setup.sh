@@ -12,6 +12,8 @@ packages=(
   # the scene importer (veltra-import): assimp reads the formats, tinygltf keeps glTF's interpolation,
   # ICU writes names in ASCII
   libassimp-dev libtinygltf-dev nlohmann-json3-dev libicu-dev
+  # veltra-sync: expat reads GNU Rocket's XML tracks
+  libexpat1-dev
   fonts-dejavu-core libimgui-dev libpng-dev
   # recording demos to video
   ffmpeg
