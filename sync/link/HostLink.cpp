@@ -72,6 +72,7 @@ void HostLink::Connect()
     }
     connection_.Attach(socket);
     stage_ = Stage::Connecting;
+    greetBy_ = Clock::now() + kGreetingTime;
     CheckConnect();
 }
 
@@ -79,6 +80,10 @@ void HostLink::CheckConnect()
 {
     switch (ConnectProgress(connection_.Socket(), receiveError_)) {
     case ConnectState::Pending:
+        if (Clock::now() > greetBy_) {
+            receiveError_ = "no answer within " + std::to_string(kGreetingTime.count()) + " s";
+            NotReached();
+        }
         return;
     case ConnectState::Failed:
         NotReached();
@@ -88,7 +93,6 @@ void HostLink::CheckConnect()
     }
     AppendHello(connection_.Out(), {kLinkVersion, LinkRole::Host, kLinkCapabilities, SummaryOf(session_.Document())});
     stage_ = Stage::Greeting;
-    greetBy_ = Clock::now() + kGreetingTime;
     Exchange();
 }
 

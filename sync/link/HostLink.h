@@ -6,7 +6,8 @@
 // A link that cannot be made is tried again every half second, and one that
 // is lost at once and then every half second; meanwhile the session keeps
 // the values it has. An editor of another protocol version is tried again
-// every five seconds, and one that sends no hello in kGreetingTime is left.
+// every five seconds, and one that does not answer and send its hello within
+// kGreetingTime of connecting is left.
 // Each failure is one line on standard error (unless the session is quiet),
 // said once until a link is made again.
 #pragma once
@@ -49,7 +50,7 @@ private:
     std::string editor_; // "the editor at 127.0.0.1:7831", for lines
     Stage stage_ = Stage::Waiting;
     Clock::time_point nextAttempt_;
-    Clock::time_point greetBy_; // the editor's hello is due
+    Clock::time_point greetBy_; // the connection and the editor's hello are due
     Connection connection_;
     uint32_t agreed_ = 0; // the capabilities both ends have
 
