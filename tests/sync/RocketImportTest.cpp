@@ -1,12 +1,12 @@
 // GNU Rocket's XML save file read, its rows moved onto played rows, and the
-// veltra-sync program that does both, run as a user runs it.
+// veltra-sync-tool program that does both, run as a user runs it.
 #include "SyncTestSupport.h"
 
 #include "support/ModuleWriter.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "sync/SyncFile.h"
-#include "tools/sync/RocketImport.h"
+#include "tools/sync-tool/RocketImport.h"
 
 #include <fstream>
 

@@ -1,4 +1,4 @@
-#include "tools/sync/RocketImport.h"
+#include "tools/sync-tool/RocketImport.h"
 
 #include <cmath>
 #include <map>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "sync/Document.h"
-#include "tools/sync/RocketReader.h"
+#include "tools/sync-tool/RocketReader.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "tools/sync/RocketReader.h"
+#include "tools/sync-tool/RocketReader.h"
 
 #include "sync/SyncText.h"
 

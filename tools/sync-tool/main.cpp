@@ -1,9 +1,9 @@
-// veltra-sync: the sync file from the command line. Checks a file, lists a
+// veltra-sync-tool: the sync file from the command line. Checks a file, lists a
 // module's played rows, and imports GNU Rocket's tracks.
 #include "sync/DataFiles.h"
 #include "sync/ModuleUnroller.h"
 #include "sync/SyncFile.h"
-#include "tools/sync/RocketImport.h"
+#include "tools/sync-tool/RocketImport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr const char *kProgram = "veltra-sync";
+constexpr const char *kProgram = "veltra-sync-tool";
 
 constexpr const char *kUsage =
-    "usage: veltra-sync check FILE.sync\n"
-    "       veltra-sync rows MODULE\n"
-    "       veltra-sync import-rocket --bpm B --rows-per-beat R [--offset S]\n"
-    "                   [--module MODULE | --stream NAME] TRACKS.rocket FILE.sync\n"
+    "usage: veltra-sync-tool check FILE.sync\n"
+    "       veltra-sync-tool rows MODULE\n"
+    "       veltra-sync-tool import-rocket --bpm B --rows-per-beat R [--offset S]\n"
+    "                        [--module MODULE | --stream NAME] TRACKS.rocket FILE.sync\n"
     "\n"
     "check reads a sync file as the library does and lists its tracks (keys,\n"
     "and those at rows the music never plays), or says what is wrong with it.\n"
