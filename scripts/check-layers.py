@@ -21,6 +21,7 @@ LAYERS = [
     ["render"],                    # drawing a scene, lights, screen effects
     ["sprite"],                    # 2-D sprites over the frame
     ["interface"],                 # the exported facade
+    ["sync"],                      # the sync library hosts link beside the engine (libVeltraSync)
 ]
 LAYER_OF = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
