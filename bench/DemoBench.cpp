@@ -5,6 +5,7 @@
 // as in a recording, so every run draws the same frames.
 #include "AllocationCounter.h"
 #include "Demo.h"
+#include "Music.h"
 
 #include "platform/sound/Bass.h"
 #include "platform/win/Win32.h"
@@ -53,7 +54,7 @@ demo::Demo *StartedDemo()
         config.FileAccessMode = 2;
         VeltraDX7Interface *engine = GetVeltraDX7Interface(1);
         engine->InitVeltraDX7(&config);
-        static demo::Demo show(*engine);
+        static demo::Demo show(*engine, "demo.sync");
         show.Load();
         return &show;
     }();

@@ -1,7 +1,9 @@
 #include "Demo.h"
 
-#include <algorithm>
+#include "Music.h"
+
 #include <cmath>
+#include <cstdlib>
 
 namespace demo {
 namespace {
@@ -36,6 +38,10 @@ void Demo::Load()
 {
     LoadScenes();
     LoadSprites();
+    if (!cues_.Open(syncFile_, "demo.mod", editorPort_))
+        std::exit(1); // the sync library has said why
+    if (cues_.Editing())
+        cues_.SetHostCalls({Seek, nullptr, this});
     engine_.LoadMod("demo.mod");
     engine_.SetActiveLD3D(Scene(SceneId::Intro));
     engine_.PlayMod();
@@ -81,10 +87,23 @@ void Demo::LoadSprites()
     engine_.AddIntoSprite(1, 0.0f, 0.0f, 1.0f, 1.0f, "black.jpg");
 }
 
+double Demo::Clock()
+{
+    return engine_.GetTimer() / kSceneFramesPerSecond + clockShift_;
+}
+
+void Demo::Seek(void *context, unsigned order, unsigned row, double seconds)
+{
+    auto *demo = static_cast<Demo *>(context);
+    VeltraSetModulePosition(static_cast<unsigned short>(order), static_cast<unsigned short>(row));
+    demo->clockShift_ += seconds - demo->Clock();
+}
+
 bool Demo::DrawFrame()
 {
-    now_ = engine_.GetTimer() / kSceneFramesPerSecond;
-    if (now_ >= kDemoSeconds)
+    cues_.Exchange();
+    now_ = Clock();
+    if (now_ >= kDemoSeconds && !cues_.Editing())
         return false;
     int order = engine_.GetModOrder();
     int row = engine_.GetModRow();
@@ -92,11 +111,11 @@ bool Demo::DrawFrame()
         order = now_ < 1.0 ? 0 : kOrders - 1;
         row = now_ < 1.0 ? 0 : kRowsPerOrder - 1;
     }
-    beats_.Update(order, row, now_);
+    cues_.Follow(order, row, now_);
 
     engine_.BeginRendering();
     engine_.ClearScreen(1 | 2);
-    DrawSection(order, row);
+    DrawSection();
     DrawOverlays();
     engine_.EndRendering();
     engine_.OnScreen();
@@ -105,7 +124,8 @@ bool Demo::DrawFrame()
 
 void Demo::Enter(const Section &section)
 {
-    section_ = &section;
+    section_ = section;
+    entered_ = true;
     sectionStart_ = now_;
     camera_ = 0;
     if (section.look == Look::OnScreens) {
@@ -121,22 +141,22 @@ float Demo::SceneFrame(float startFrame) const
     return startFrame + static_cast<float>(now_ - sectionStart_) * kSceneFramesPerSecond;
 }
 
-void Demo::DrawSection(int order, int row)
+void Demo::DrawSection()
 {
-    const Section &section = SectionAt(order);
-    if (&section != section_)
+    const Section section = cues_.CurrentSection();
+    if (!entered_ || !(section == section_))
         Enter(section);
     if (section.look == Look::OnScreens) {
-        DrawOnScreens(order, row);
+        DrawOnScreens();
         return;
     }
     engine_.SetActiveD3D(Scene(section.scene));
-    int camera = CameraAt(order, row);
+    int camera = cues_.Camera();
     if (camera != camera_) {
         engine_.SetCamera(static_cast<unsigned short>(camera));
         camera_ = camera;
     }
-    Animate(section.scene, row);
+    Animate(section.scene);
     if (section.look == Look::Plain)
         engine_.RenderFrame(SceneFrame(section.startFrame));
     else
@@ -147,8 +167,8 @@ void Demo::DrawSection(int order, int row)
 // the screen with a trail, or doubled while a drum hit sounds.
 void Demo::DrawThroughTexture(Look look)
 {
-    float frame = SceneFrame(section_->startFrame);
-    float kick = beats_.Kick(now_), snare = beats_.Snare(now_);
+    float frame = SceneFrame(section_.startFrame);
+    float kick = cues_.Kick(now_), snare = cues_.Snare(now_);
     switch (look) {
     case Look::Trail:
         engine_.RenderIntoTexture(frame, 1 | 2);
@@ -176,25 +196,25 @@ void Demo::DrawThroughTexture(Look look)
     engine_.RenderFrame(frame);
 }
 
-void Demo::DrawOnScreens(int order, int row)
+void Demo::DrawOnScreens()
 {
     engine_.SetActiveD3D(Scene(SceneId::Intro));
-    Animate(SceneId::Intro, row);
-    engine_.RenderIntoTexture(SceneFrame(120.0f), 1 | 2);
+    Animate(SceneId::Intro);
+    engine_.RenderIntoTexture(SceneFrame(cues_.ScreensIntroStart()), 1 | 2);
 
     engine_.SetActiveD3D(Scene(SceneId::Screens));
-    int camera = CameraAt(order, row);
+    int camera = cues_.Camera();
     if (camera != camera_) {
         engine_.SetCamera(static_cast<unsigned short>(camera));
         camera_ = camera;
     }
-    Animate(SceneId::Screens, row);
-    engine_.RenderFrame(SceneFrame(section_->startFrame));
+    Animate(SceneId::Screens);
+    engine_.RenderFrame(SceneFrame(section_.startFrame));
 }
 
-void Demo::Animate(SceneId scene, int row)
+void Demo::Animate(SceneId scene)
 {
-    float kick = beats_.Kick(now_), snare = beats_.Snare(now_);
+    float kick = cues_.Kick(now_), snare = cues_.Snare(now_);
     const SceneFlares &flares = kFlares[static_cast<int>(scene)];
     for (int i = 0; i < flares.count; ++i) {
         const Flare &flare = flares.flares[i];
@@ -203,57 +223,46 @@ void Demo::Animate(SceneId scene, int row)
     if (scene == SceneId::Intro) {
         // The plasma drifts and sways on the knot.
         float t = static_cast<float>(now_);
+        PlasmaMotion plasma = cues_.Plasma();
         engine_.SetActiveSurface("knot.lwo", "Knot");
         engine_.TextureMatrixLoadIdentity();
-        engine_.TextureMatrixMove(0.05f * t, 0.11f * t);
-        engine_.TextureMatrixRotate(25.0f * std::sin(0.4f * t));
+        engine_.TextureMatrixMove(plasma.driftU * t, plasma.driftV * t);
+        engine_.TextureMatrixRotate(plasma.swayDegrees * std::sin(plasma.swayRate * t));
     }
-    if (scene == SceneId::Screens && row >= 56) {
-        // The snare roll before the lead returns strobes the sunlight.
-        if (row % 2 == 0)
+    if (scene == SceneId::Screens) {
+        // The sunlight (it strobes through the snare roll before the lead returns).
+        if (cues_.SunOn())
             engine_.TurnOnTheLight(0);
         else
             engine_.TurnOffTheLight(0);
     }
 }
 
-float Demo::Rows() const
+void Demo::FadeSprite(const char *name, FadedSprite sprite)
 {
-    int position = std::max(beats_.position(), 0);
-    double into = std::min(beats_.SinceRow(now_) / kSecondsPerRow, 0.999);
-    return static_cast<float>(position + into);
-}
-
-void Demo::FadeSprite(const char *name, int from, int to, int ramp)
-{
-    float rows = Rows();
-    if (rows < float(from) || rows >= float(to))
+    float level = cues_.FadeLevel(sprite);
+    if (level <= 0.0f)
         return;
-    float in = (rows - float(from)) / float(ramp), out = (float(to) - rows) / float(ramp);
-    float level = 255.0f * std::clamp(std::min(in, out), 0.0f, 1.0f);
     engine_.SetSprite(name);
     engine_.SpriteFadeIn(level);
 }
 
 void Demo::DrawOverlays()
 {
-    constexpr int kOrder = kRowsPerOrder;
-    FadeSprite("title", 8, kOrder + 40, 12);
-    FadeSprite("credit1", 7 * kOrder + 2, 7 * kOrder + 30, 6);
-    FadeSprite("credit2", 7 * kOrder + 34, 7 * kOrder + 62, 6);
-    FadeSprite("credit3", 8 * kOrder + 2, 8 * kOrder + 30, 6);
-    FadeSprite("title", 8 * kOrder + 34, 8 * kOrder + 62, 6);
-    // The last card stays until the end, when the picture goes black.
-    FadeSprite("credit4", 9 * kOrder + 4, 9 * kOrder + 4 + 2 * kOrder, 8);
+    FadeSprite("title", FadedSprite::Title);
+    FadeSprite("credit1", FadedSprite::Credit1);
+    FadeSprite("credit2", FadedSprite::Credit2);
+    FadeSprite("credit3", FadedSprite::Credit3);
+    FadeSprite("credit4", FadedSprite::Credit4);
 
     engine_.SetSprite("black");
-    if (now_ < 1.5) // out of black at the start
-        engine_.SpriteFadeOutNotAdditive(static_cast<float>(255.0 * now_ / 1.5));
-    float fade = (Rows() - float(9 * kOrder + 40)) / 24.0f; // into black at the end
-    if (now_ >= kMusicSeconds)
-        fade = 1.0f;
-    if (fade > 0.0f)
-        engine_.SpriteFadeInNotAdditive(255.0f * std::min(fade, 1.0f));
+    double opening = cues_.OpeningSeconds(); // out of black at the start
+    if (now_ < opening)
+        engine_.SpriteFadeOutNotAdditive(static_cast<float>(255.0 * now_ / opening));
+    // Into black at the end, and black once the music is over.
+    float black = now_ >= kMusicSeconds ? 255.0f : cues_.FadeLevel(FadedSprite::Black);
+    if (black > 0.0f)
+        engine_.SpriteFadeInNotAdditive(black);
 }
 
 } // namespace demo

@@ -1,9 +1,10 @@
 // The demo itself: four LightWave scenes, the sprites of the title and the
 // credits and the music, loaded once; then one frame at a time, chosen by
-// the music's position and drawn through the engine's public interface.
+// the cues of demo.sync at the music's position and drawn through the
+// engine's public interface.
 #pragma once
 
-#include "Timeline.h"
+#include "Cues.h"
 
 #include <VeltraDX7.h>
 
@@ -11,39 +12,53 @@ namespace demo {
 
 class Demo {
 public:
-    explicit Demo(VeltraDX7Interface &engine) : engine_(engine) {}
+    // syncFile: the sync file that holds the cues, as the engine opens data
+    // files (edit mode: a plain file); editorPort: where edit mode looks for
+    // the editor on the loopback address (0: the sync library's default).
+    Demo(VeltraDX7Interface &engine, const char *syncFile, unsigned short editorPort = 0)
+        : engine_(engine), syncFile_(syncFile), editorPort_(editorPort)
+    {
+    }
 
-    // Loads everything, then starts the music and the timer together.
+    // Loads everything and reads the cues (ending the process when they
+    // cannot be read), then starts the music and the timer together.
     void Load();
     // Draws and presents the frame for the time now; false once the demo
-    // is over (nothing is drawn then).
+    // is over (nothing is drawn then). In edit mode it goes on past the end,
+    // so that the editor can move the music back.
     bool DrawFrame();
 
 private:
     void *Scene(SceneId id) const { return scenes_[static_cast<int>(id)]; }
     void LoadScenes();
     void LoadSprites();
+    // Seconds since the music started: the timer's, moved with the music
+    // when the editor moves it.
+    double Clock();
+    // The editor's request to move the music (edit mode).
+    static void Seek(void *context, unsigned order, unsigned row, double seconds);
     void Enter(const Section &section);
     float SceneFrame(float startFrame) const;
 
-    void DrawSection(int order, int row);
+    void DrawSection();
     void DrawThroughTexture(Look look);
-    void DrawOnScreens(int order, int row);
+    void DrawOnScreens();
     // What each scene animates itself every frame, beyond its keyframes.
-    void Animate(SceneId scene, int row);
+    void Animate(SceneId scene);
     void DrawOverlays();
-    // A sprite faded in over the first rows of [from, to) and out over the
-    // last, rows counted from the start of the music.
-    void FadeSprite(const char *name, int from, int to, int ramp);
-    float Rows() const;
+    void FadeSprite(const char *name, FadedSprite sprite);
 
     VeltraDX7Interface &engine_;
-    void *scenes_[4] = {};
-    Beats beats_;
-    const Section *section_ = nullptr;
+    const char *syncFile_;
+    unsigned short editorPort_;
+    void *scenes_[kSceneCount] = {};
+    Cues cues_;
+    Section section_;
+    bool entered_ = false; // section_ is the section shown
     double sectionStart_ = 0;
     int camera_ = 0;
-    double now_ = 0; // seconds since the music started
+    double clockShift_ = 0; // seconds the editor moved the music by
+    double now_ = 0;        // seconds since the music started
 };
 
 } // namespace demo

@@ -3,14 +3,19 @@
 // 78 seconds of LightWave scenes, effects and sprites to its own music and
 // ends by itself, on Escape or when the window closes.
 //
-//     veltra_demo [--plain] [--frames N] [--setup] [--size WxH] [--data DIR]
+//     veltra_demo [--plain] [--frames N] [--setup] [--size WxH] [--data DIR] [--sync FILE]
+//                 [--editor-port N]
 //
 // It reads its data from the archive demo.vdk (cached), or with --plain from
 // the loose files of content/, both made by the build in DIR (the build
-// folder of the demo unless --data names another). --frames N stops after N
-// frames; --size asks for a screen size when the setup dialog has no saved
-// choice. VELTRA_CAPTURE=DIR keeps every frame as a PNG, VELTRA_RECORD=FILE
-// records an MP4 (docs/recording.md).
+// folder of the demo unless --data names another). Its cues come from the
+// sync file demo.sync among them, or FILE with --sync; VELTRA_SYNC=edit reads
+// and writes that file as a plain file and follows the sync editor live,
+// looking for it on the loopback address at the sync library's port or at N
+// (docs/sync.md). --frames N stops after N frames; --size asks for a screen
+// size when the setup dialog has no saved choice. VELTRA_CAPTURE=DIR keeps
+// every frame as a PNG, VELTRA_RECORD=FILE records an MP4
+// (docs/recording.md).
 #include "Demo.h"
 
 #include <VeltraDX7.h>
@@ -37,11 +42,15 @@ struct Options {
     unsigned short width = 640;
     unsigned short height = 480;
     std::string data = VELTRA_DEMO_DATA;
+    std::string sync = "demo.sync";
+    unsigned short editorPort = 0; // 0: the sync library's default
 };
 
 [[noreturn]] void Usage()
 {
-    std::fputs("usage: veltra_demo [--plain] [--frames N] [--setup] [--size WxH] [--data DIR]\n", stderr);
+    std::fputs("usage: veltra_demo [--plain] [--frames N] [--setup] [--size WxH] [--data DIR] [--sync FILE]\n"
+               "                   [--editor-port N]\n",
+               stderr);
     std::exit(2);
 }
 
@@ -61,6 +70,14 @@ Options ReadOptions(int argc, char **argv)
             options.height = static_cast<unsigned short>(height);
         } else if (std::strcmp(argv[i], "--data") == 0 && hasValue) {
             options.data = argv[++i];
+        } else if (std::strcmp(argv[i], "--sync") == 0 && hasValue) {
+            options.sync = argv[++i];
+        } else if (std::strcmp(argv[i], "--editor-port") == 0 && hasValue) {
+            char *end = nullptr;
+            long port = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || port < 1 || port > 65535)
+                Usage();
+            options.editorPort = static_cast<unsigned short>(port);
         } else if (std::strcmp(argv[i], "--setup") == 0) {
             options.setup = true;
         } else if (std::strcmp(argv[i], "--plain") == 0) {
@@ -104,7 +121,7 @@ int main(int argc, char **argv)
     VeltraDX7Interface *engine = GetVeltraDX7Interface(1);
     engine->InitVeltraDX7(&config);
     engine->HideMouse();
-    static demo::Demo show(*engine);
+    static demo::Demo show(*engine, options.sync.c_str(), options.editorPort);
     show.Load();
 
     auto start = std::chrono::steady_clock::now();
