@@ -265,6 +265,7 @@ void SyncMessageSeeds()
                             {{0, 24, 1}, 40.0f, KeyType::Tcb, -1.0f, 0.0f, 0.5f}};
     AppendKeys(toEditor, 0, keys);
     AppendPosition(toEditor, 12.5, false);
+    AppendAnnounced(toEditor, 1);
     AppendSaved(toEditor, true, "demo.sync");
     Write("syncmessage", "host-to-editor", toEditor);
 

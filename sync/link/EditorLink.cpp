@@ -195,6 +195,8 @@ bool EditorLink::Handle(LinkedHost &host, const LinkMessage &message, EditorLink
         return AddKeys(host, *keys, events);
     if (const auto *position = std::get_if<PositionMessage>(&message))
         return TakePosition(host, *position, events);
+    if (const auto *announced = std::get_if<AnnouncedMessage>(&message))
+        return TakeAnnounced(host, *announced, events);
     const auto &saved = std::get<SavedMessage>(message);
     events.Saved(host, saved.ok, saved.message);
     return true;
@@ -232,6 +234,7 @@ bool EditorLink::AddTrack(LinkedHost &host, const TrackMessage &track, EditorLin
         return false;
     }
     host.tracks_.push_back({std::string(track.name), {}});
+    host.announced_ = false;
     host.byName_.emplace(track.name, track.track);
     events.TrackAnnounced(host, track.track);
     return true;
@@ -254,6 +257,20 @@ bool EditorLink::AddKeys(LinkedHost &host, const KeysMessage &keys, EditorLinkEv
     for (size_t i = 0; i < keys.Count(); ++i)
         host.SetMirroredKey(track, keys.KeyAt(i));
     events.KeysAnnounced(host, keys.track);
+    return true;
+}
+
+bool EditorLink::TakeAnnounced(LinkedHost &host, const AnnouncedMessage &announced, EditorLinkEvents &events)
+{
+    if (announced.trackCount != host.tracks_.size()) {
+        Refuse(host,
+               "announced: " + std::to_string(announced.trackCount) + " tracks, the host named " +
+                   std::to_string(host.tracks_.size()),
+               events);
+        return false;
+    }
+    host.announced_ = true;
+    events.Announced(host);
     return true;
 }
 

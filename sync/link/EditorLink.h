@@ -58,6 +58,9 @@ public:
 
     // The host's tracks by id, as announced so far.
     const std::vector<HostTrack> &Tracks() const { return tracks_; }
+    // True once the host has announced every track it uses with its keys,
+    // until it names another.
+    bool Announced() const { return announced_; }
     // The id of the track of that name, or kNoTrack.
     uint32_t FindTrack(std::string_view name) const;
     // Its position reported last, in played rows, and whether it is paused.
@@ -91,6 +94,7 @@ private:
     MusicSummary music_;
     uint32_t agreed_ = 0;
     std::vector<HostTrack> tracks_;
+    bool announced_ = false;
     std::map<std::string, uint32_t, std::less<>> byName_;
     size_t keyCount_ = 0;
     double playedRow_ = 0.0;
@@ -107,6 +111,8 @@ public:
     virtual void Left(LinkedHost &, std::string_view /*why*/) {}
     virtual void TrackAnnounced(LinkedHost &, uint32_t /*track*/) {}
     virtual void KeysAnnounced(LinkedHost &, uint32_t /*track*/) {}
+    // The host has announced every track it uses so far, with their keys.
+    virtual void Announced(LinkedHost &) {}
     virtual void PositionReported(LinkedHost &) {}
     // The answer to Save: ok and the file written, or why nothing was.
     virtual void Saved(LinkedHost &, bool /*ok*/, std::string_view /*message*/) {}
@@ -148,6 +154,7 @@ private:
     bool Greet(LinkedHost &host, const HelloMessage &hello, EditorLinkEvents &events);
     bool AddTrack(LinkedHost &host, const TrackMessage &track, EditorLinkEvents &events);
     bool AddKeys(LinkedHost &host, const KeysMessage &keys, EditorLinkEvents &events);
+    bool TakeAnnounced(LinkedHost &host, const AnnouncedMessage &announced, EditorLinkEvents &events);
     bool TakePosition(LinkedHost &host, const PositionMessage &position, EditorLinkEvents &events);
     // Closes the host's link over a message it should not have sent.
     void Refuse(LinkedHost &host, const std::string &why, EditorLinkEvents &events);

@@ -159,7 +159,7 @@ bool HostLink::Greet(const HelloMessage &hello)
     agreed_ = hello.capabilities & kLinkCapabilities;
     stage_ = Stage::Linked;
     announcing_ = 0;
-    nameSent_ = keysSent_ = false;
+    nameSent_ = keysSent_ = announcedAll_ = false;
     rowSent_ = -1.0;
     lastLine_.clear();
     Tell("sync link: linked to " + editor_);
@@ -253,6 +253,11 @@ void HostLink::Announce()
         }
         ++announcing_;
         nameSent_ = false;
+        announcedAll_ = false;
+    }
+    if (announcing_ == tracks.Count() && !announcedAll_) {
+        AppendAnnounced(out, announcing_);
+        announcedAll_ = true;
     }
 }
 

@@ -57,6 +57,7 @@ private:
     // The track being announced, whether its name went out, and the last of
     // its keys sent.
     uint32_t announcing_ = 0;
+    bool announcedAll_ = false; // the tracks so far, told by an announced message
     bool nameSent_ = false;
     bool keysSent_ = false;
     RowPosition lastKeySent_;

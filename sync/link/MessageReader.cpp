@@ -281,6 +281,9 @@ bool ReadFields(MessageType type, FieldReader &fields, LinkRole receiver, LinkMe
         saved.message = fields.Text();
         return fields.Short() || (IsFlag(ok, "ok", error) && IsPrintable(saved.message, "the message", error));
     }
+    case MessageType::Announced:
+        message.emplace<AnnouncedMessage>().trackCount = fields.U32();
+        return true;
     }
     return false;
 }
@@ -289,7 +292,7 @@ bool IsKnownType(uint8_t type)
 {
     return type == uint8_t(MessageType::Hello) ||
            (type >= uint8_t(MessageType::SetKey) && type <= uint8_t(MessageType::Save)) ||
-           (type >= uint8_t(MessageType::Track) && type <= uint8_t(MessageType::Saved));
+           (type >= uint8_t(MessageType::Track) && type <= uint8_t(MessageType::Announced));
 }
 
 // The role that sends a type other than the hello.

@@ -181,6 +181,13 @@ void AppendSaved(std::vector<uint8_t> &out, bool ok, std::string_view text)
     message.Finish();
 }
 
+void AppendAnnounced(std::vector<uint8_t> &out, uint32_t trackCount)
+{
+    MessageBuilder message(out, MessageType::Announced);
+    message.U32(trackCount);
+    message.Finish();
+}
+
 void AppendMessage(std::vector<uint8_t> &out, const LinkMessage &message)
 {
     struct Writer {
@@ -202,6 +209,7 @@ void AppendMessage(std::vector<uint8_t> &out, const LinkMessage &message)
         }
         void operator()(const PositionMessage &m) { AppendPosition(out, m.playedRow, m.paused); }
         void operator()(const SavedMessage &m) { AppendSaved(out, m.ok, m.message); }
+        void operator()(const AnnouncedMessage &m) { AppendAnnounced(out, m.trackCount); }
     };
     std::visit(Writer{out}, message);
 }

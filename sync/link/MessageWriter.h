@@ -23,6 +23,7 @@ void AppendTrack(std::vector<uint8_t> &out, uint32_t track, std::string_view nam
 void AppendKeys(std::vector<uint8_t> &out, uint32_t track, std::span<const SyncKey> keys);
 void AppendPosition(std::vector<uint8_t> &out, double playedRow, bool paused);
 void AppendSaved(std::vector<uint8_t> &out, bool ok, std::string_view message);
+void AppendAnnounced(std::vector<uint8_t> &out, uint32_t trackCount);
 
 // Any message again, as it was decoded.
 void AppendMessage(std::vector<uint8_t> &out, const LinkMessage &message);

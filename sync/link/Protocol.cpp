@@ -25,6 +25,8 @@ const char *MessageName(MessageType type)
         return "position";
     case MessageType::Saved:
         return "saved";
+    case MessageType::Announced:
+        return "announced";
     }
     return "unknown";
 }
@@ -34,7 +36,7 @@ MessageType TypeOf(const LinkMessage &message)
     constexpr MessageType kTypes[] = {MessageType::Hello,       MessageType::SetKey, MessageType::DeleteKey,
                                       MessageType::Seek,        MessageType::Pause,  MessageType::ForgetTrack,
                                       MessageType::Save,        MessageType::Track,  MessageType::Keys,
-                                      MessageType::Position,    MessageType::Saved};
+                                      MessageType::Position,    MessageType::Saved,  MessageType::Announced};
     static_assert(std::size(kTypes) == std::variant_size_v<LinkMessage>);
     return kTypes[message.index()];
 }

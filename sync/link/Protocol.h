@@ -50,6 +50,7 @@ enum class MessageType : uint8_t {
     Keys = 0x21,
     Position = 0x22,
     Saved = 0x23,
+    Announced = 0x24,
 };
 
 // What a peer may send at most; more closes its connection.
@@ -126,10 +127,14 @@ struct SavedMessage {
     bool ok = false;
     std::string_view message;
 };
+// Every track up to trackCount is announced, with its keys.
+struct AnnouncedMessage {
+    uint32_t trackCount = 0;
+};
 
 using LinkMessage = std::variant<HelloMessage, SetKeyMessage, DeleteKeyMessage, SeekMessage, PauseMessage,
                                  ForgetTrackMessage, SaveMessage, TrackMessage, KeysMessage, PositionMessage,
-                                 SavedMessage>;
+                                 SavedMessage, AnnouncedMessage>;
 
 // The message's name in lines about it ("set key").
 const char *MessageName(MessageType type);

@@ -104,6 +104,8 @@ std::vector<BadMessage> BadMessagesToTheEditor()
          "position: played row 64.5 is past its 64 played rows"},
         {"a negative position", Typed(MessageType::Position).F64(-1.0).U8(0).Framed(),
          "position: played row -1 is outside 0 to 16777216"},
+        {"tracks announced that were not named", Typed(MessageType::Announced).U32(3).Framed(),
+         "announced: 3 tracks, the host named 0"},
         {"a second hello", RawHello(kLinkVersion, LinkRole::Host, 64), "a second hello"},
     };
 }

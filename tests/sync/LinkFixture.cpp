@@ -78,6 +78,11 @@ void EventLog::KeysAnnounced(LinkedHost &host, uint32_t track)
     lines.push_back("keys " + HostText(host) + " " + std::to_string(track));
 }
 
+void EventLog::Announced(LinkedHost &host)
+{
+    lines.push_back("announced " + HostText(host));
+}
+
 void EventLog::PositionReported(LinkedHost &host)
 {
     std::ostringstream line;

@@ -30,14 +30,15 @@ std::unique_ptr<EditorLink> ListenForHosts();
 bool RunUntil(const std::function<void()> &update, const std::function<bool()> &done);
 
 // What the editor's end told, one line each ("joined 1", "track 1 0
-// camera:fov", "keys 1 0", "position 1 12.5 playing", "saved 1 ok demo.sync",
-// "left 1 went away").
+// camera:fov", "keys 1 0", "announced 1", "position 1 12.5 playing", "saved 1
+// ok demo.sync", "left 1 went away").
 class EventLog : public EditorLinkEvents {
 public:
     void Joined(LinkedHost &host) override;
     void Left(LinkedHost &host, std::string_view why) override;
     void TrackAnnounced(LinkedHost &host, uint32_t track) override;
     void KeysAnnounced(LinkedHost &host, uint32_t track) override;
+    void Announced(LinkedHost &host) override;
     void PositionReported(LinkedHost &host) override;
     void Saved(LinkedHost &host, bool ok, std::string_view message) override;
 

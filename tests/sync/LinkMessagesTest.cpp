@@ -54,6 +54,7 @@ std::vector<Written> OneOfEachType()
         Write(editor, [&](Out &out) { AppendKeys(out, 9, keys); }),
         Write(editor, [](Out &out) { AppendPosition(out, 12.625, false); }),
         Write(editor, [](Out &out) { AppendSaved(out, false, "demo.sync: the folder cannot be written"); }),
+        Write(editor, [](Out &out) { AppendAnnounced(out, 12); }),
     };
 }
 

@@ -126,7 +126,7 @@ TEST_F(LinkProtocol, TheHostAnnouncesItsMusicTracksAndKeys)
     host->SetKey(fov, GridKey(16, 60.0f, KeyType::Linear));
 
     LinkedHost &linked = Linked();
-    ASSERT_TRUE(Run([&] { return linked.Tracks().size() == 2; }));
+    ASSERT_TRUE(Run([&] { return linked.Announced(); }));
     EXPECT_EQ(linked.Music().kind, MusicKind::Stream);
     EXPECT_EQ(linked.Music().rowCount, kMostGridRows);
     EXPECT_EQ(linked.Music().name, "beat.mp3");
@@ -136,13 +136,15 @@ TEST_F(LinkProtocol, TheHostAnnouncesItsMusicTracksAndKeys)
     EXPECT_TRUE(linked.Tracks()[1].keys.empty());
     EXPECT_EQ(linked.FindTrack("fade"), 1u);
     EXPECT_EQ(linked.FindTrack("missing"), kNoTrack);
-    EXPECT_EQ(std::vector<std::string>(events.lines.begin(), events.lines.begin() + 4),
-              (std::vector<std::string>{"joined 1", "track 1 0 camera:fov", "keys 1 0", "track 1 1 fade"}));
+    EXPECT_EQ(std::vector<std::string>(events.lines.begin(), events.lines.begin() + 5),
+              (std::vector<std::string>{"joined 1", "track 1 0 camera:fov", "keys 1 0", "track 1 1 fade",
+                                        "announced 1"}));
 
     // A track the host asks for later is announced too.
     host->GetTrack("sprites:title");
-    ASSERT_TRUE(Run([&] { return linked.Tracks().size() == 3; }));
-    EXPECT_TRUE(events.Has("track 1 2 sprites:title"));
+    ASSERT_TRUE(Run([&] { return linked.Tracks().size() == 3 && linked.Announced(); }));
+    EXPECT_EQ(std::vector<std::string>(events.lines.end() - 2, events.lines.end()),
+              (std::vector<std::string>{"track 1 2 sprites:title", "announced 1"}));
 }
 
 TEST_F(LinkProtocol, ATrackWithManyKeysGoesOutInParts)
@@ -158,7 +160,7 @@ TEST_F(LinkProtocol, ATrackWithManyKeysGoesOutInParts)
     const uint32_t track = host->GetTrack("noise");
 
     LinkedHost &linked = Linked();
-    ASSERT_TRUE(Run([&] { return linked.Tracks().size() == 1 && linked.Tracks()[0].keys.size() == 3000; }));
+    ASSERT_TRUE(Run([&] { return linked.Announced(); }));
     EXPECT_EQ(linked.Tracks()[0].keys, KeysOf(*host, track));
     EXPECT_EQ(Count("keys 1 0"), 3u); // 1024 keys a message at most
 }
