@@ -19,7 +19,8 @@
  *
  * Nothing here ends the process: every failure is a return value and a
  * message. Link with -lVeltraSync -lVeltraDX7. The functions have C linkage
- * and are meant for one thread, the host's.
+ * and are meant for one thread, the host's; every one but VeltraSyncOpen and
+ * VeltraSyncClose takes a host that VeltraSyncOpen gave (not null).
  */
 #ifndef VELTRASYNC_H
 #define VELTRASYNC_H
