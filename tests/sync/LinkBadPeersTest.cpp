@@ -294,11 +294,12 @@ TEST_F(LinkBadPeers, AHostThatStopsReadingIsClosedOnceAMebibyteWaits)
                          [&] { return editor->GreetedCount() == 1 && editor->Hosts()[0]->Tracks().size() == 1; }));
 
     // The fake host reads nothing: the system's buffers fill, then the link's.
+    LinkedHost &host = *editor->Hosts()[0];
     testing::internal::CaptureStderr();
     const bool closed = RunUntil(
         [&] {
-            for (uint32_t row = 0; row < 1000; ++row)
-                editor->SetKey("fade", GridKey(row, 1.0f, KeyType::Step));
+            for (int round = 0; round < 1000; ++round)
+                host.SetKey(0, GridKey(1, 1.0f, KeyType::Step));
             editor->Update(events);
         },
         [&] { return editor->Hosts().empty(); });

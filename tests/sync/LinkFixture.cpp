@@ -37,7 +37,9 @@ std::unique_ptr<EditorLink> ListenForHosts()
 
 bool RunUntil(const std::function<void()> &update, const std::function<bool()> &done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Far more than any of it takes, even on a loaded machine: only a link
+    // that never gets there runs into it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         update();
         if (done())

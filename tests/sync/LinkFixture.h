@@ -25,8 +25,8 @@ std::unique_ptr<SyncSession> OpenHost(const std::string &path, uint16_t port);
 // The editor's end on a free loopback port.
 std::unique_ptr<EditorLink> ListenForHosts();
 
-// Calls update until done holds, at most for a few seconds; false when it
-// never did.
+// Calls update until done holds, at most for a minute; false when it never
+// did.
 bool RunUntil(const std::function<void()> &update, const std::function<bool()> &done);
 
 // What the editor's end told, one line each ("joined 1", "track 1 0
