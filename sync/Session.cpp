@@ -52,8 +52,10 @@ uint32_t SyncSession::GetTrack(const std::string &name)
         if (id != kNoTrack && settings_.mode == SyncMode::Play && !settings_.quiet)
             std::fprintf(stderr, "%s has no track %s: its value is 0\n", settings_.fileName.c_str(), name.c_str());
     }
-    if (id != kNoTrack)
+    if (id != kNoTrack) {
         tracks.At(id).Remember();
+        tracks.At(id).MarkAsked();
+    }
     return id;
 }
 

@@ -50,6 +50,10 @@ public:
     void Forget();
     void Remember() { forgotten_ = false; }
     bool Forgotten() const { return forgotten_; }
+    // The host asked for the track by name (it uses it), rather than only
+    // its file holding it; the live link tells the editor which.
+    void MarkAsked() { asked_ = true; }
+    bool Asked() const { return asked_; }
 
     // Places the keys on the time base's axis; keys it never plays are left
     // out of evaluation and counted.
@@ -67,5 +71,6 @@ private:
     std::vector<PlacedKey> placed_;
     size_t unreachable_ = 0;
     bool forgotten_ = false;
+    bool asked_ = false;
     mutable size_t segment_ = 0;
 };
