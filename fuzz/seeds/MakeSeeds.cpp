@@ -258,7 +258,7 @@ void SyncMessageSeeds()
     std::vector<uint8_t> toEditor = {1};
     AppendHello(toEditor,
                 {kLinkVersion, LinkRole::Host, kLinkCapabilities, {MusicKind::Stream, 0, kMostGridRows, 0.0, "beat.mp3"}});
-    AppendTrack(toEditor, 0, "camera:fov");
+    AppendTrack(toEditor, 0, true, "camera:fov");
     const SyncKey keys[] = {{{0, 0, 1}, 45.0f, KeyType::Linear},
                             {{0, 8, 1}, 50.0f, KeyType::Smooth},
                             {{0, 16, 1}, 55.0f, KeyType::Ramp},
@@ -276,7 +276,7 @@ void SyncMessageSeeds()
     // A whole message, then one cut short.
     std::vector<uint8_t> cut = {1};
     AppendPosition(cut, 3.0, true);
-    AppendTrack(cut, 1, "fade");
+    AppendTrack(cut, 1, false, "fade");
     cut.resize(cut.size() - 3);
     Write("syncmessage", "cut-short", cut);
 }

@@ -222,8 +222,15 @@ bool EditorLink::Greet(LinkedHost &host, const HelloMessage &hello, EditorLinkEv
 bool EditorLink::AddTrack(LinkedHost &host, const TrackMessage &track, EditorLinkEvents &events)
 {
     const size_t next = host.tracks_.size();
+    if (track.track < next && host.tracks_[track.track].name == track.name) {
+        host.tracks_[track.track].asked = track.asked;
+        events.TrackAnnounced(host, track.track);
+        return true;
+    }
     std::string why;
-    if (track.track != next)
+    if (track.track < next)
+        why = "track " + std::to_string(track.track) + " is named " + host.tracks_[track.track].name + " already";
+    else if (track.track != next)
         why = "no track " + std::to_string(track.track) + ": the next is " + std::to_string(next);
     else if (next == kMostHostTracks)
         why = "more than " + std::to_string(kMostHostTracks) + " tracks";
@@ -233,7 +240,7 @@ bool EditorLink::AddTrack(LinkedHost &host, const TrackMessage &track, EditorLin
         Refuse(host, "track: " + why, events);
         return false;
     }
-    host.tracks_.push_back({std::string(track.name), {}});
+    host.tracks_.push_back({std::string(track.name), track.asked, {}});
     host.announced_ = false;
     host.byName_.emplace(track.name, track.track);
     events.TrackAnnounced(host, track.track);

@@ -35,10 +35,12 @@ struct EditorLinkSettings {
     bool quiet = false;                 // no lines on standard error
 };
 
-// A track as a host announced it: its name and, when the host sends keys, the
-// keys it holds, kept up to date with the requests sent to it since.
+// A track as a host announced it: its name, whether the host asked for it
+// (the demo uses it) or only its file holds it, and, when the host sends keys,
+// the keys it holds, kept up to date with the requests sent to it since.
 struct HostTrack {
     std::string name;
+    bool asked = false;
     std::vector<SyncKey> keys; // by position
 };
 
@@ -109,6 +111,8 @@ public:
     virtual void Joined(LinkedHost &) {}
     // A host that joined is about to leave the list; why is the line's reason.
     virtual void Left(LinkedHost &, std::string_view /*why*/) {}
+    // A track is new, or the host has asked for one it announced as only its
+    // file's.
     virtual void TrackAnnounced(LinkedHost &, uint32_t /*track*/) {}
     virtual void KeysAnnounced(LinkedHost &, uint32_t /*track*/) {}
     // The host has announced every track it uses so far, with their keys.

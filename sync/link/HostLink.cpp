@@ -120,6 +120,7 @@ void HostLink::Exchange()
         return;
     }
     if (stage_ == Stage::Linked) {
+        AnnounceAsked();
         Announce();
         ReportPosition();
     }
@@ -160,6 +161,7 @@ bool HostLink::Greet(const HelloMessage &hello)
     stage_ = Stage::Linked;
     announcing_ = 0;
     nameSent_ = keysSent_ = announcedAll_ = false;
+    askedSent_.clear();
     rowSent_ = -1.0;
     lastLine_.clear();
     Tell("sync link: linked to " + editor_);
@@ -232,7 +234,8 @@ void HostLink::Announce()
     while (announcing_ < tracks.Count() && connection_.Queued() < kAnnounceBelowBytes) {
         const Track &track = tracks.At(announcing_);
         if (!nameSent_) {
-            AppendTrack(out, announcing_, track.Name());
+            AppendTrack(out, announcing_, track.Asked(), track.Name());
+            askedSent_.push_back(track.Asked());
             nameSent_ = true;
             keysSent_ = false;
         }
@@ -259,6 +262,16 @@ void HostLink::Announce()
         AppendAnnounced(out, announcing_);
         announcedAll_ = true;
     }
+}
+
+void HostLink::AnnounceAsked()
+{
+    const TrackStore &tracks = session_.Document().tracks;
+    for (uint32_t id = 0; id < askedSent_.size(); ++id)
+        if (!askedSent_[id] && tracks.At(id).Asked()) {
+            AppendTrack(connection_.Out(), id, true, tracks.At(id).Name());
+            askedSent_[id] = true;
+        }
 }
 
 void HostLink::ReportPosition()

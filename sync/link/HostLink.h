@@ -37,6 +37,8 @@ private:
     bool Apply(const LinkMessage &message);
     bool KnowsTrack(uint32_t track, MessageType type);
     void Announce();
+    // Tracks announced as only the file's that the host has asked for since.
+    void AnnounceAsked();
     void ReportPosition();
     // Connecting failed for the reason in receiveError_.
     void NotReached();
@@ -61,6 +63,8 @@ private:
     bool nameSent_ = false;
     bool keysSent_ = false;
     RowPosition lastKeySent_;
+    // Whether each track announced was asked for, as the editor heard it.
+    std::vector<bool> askedSent_;
 
     double rowSent_ = -1.0;
     bool pausedSent_ = false;

@@ -216,8 +216,14 @@ bool ReadKeys(FieldReader &fields, KeysMessage &keys, std::string &error)
 bool ReadTrack(FieldReader &fields, TrackMessage &track, std::string &error)
 {
     track.track = fields.U32();
+    const uint8_t asked = fields.U8();
+    track.asked = asked == 1;
     track.name = fields.Text();
-    if (fields.Short() || IsTrackName(track.name))
+    if (fields.Short())
+        return true;
+    if (!IsFlag(asked, "asked", error))
+        return false;
+    if (IsTrackName(track.name))
         return true;
     error = "the name is not a track name (1 to " + std::to_string(kMostTrackNameBytes) +
             " printable bytes, no space at either end)";

@@ -147,10 +147,11 @@ void AppendSave(std::vector<uint8_t> &out)
     MessageBuilder(out, MessageType::Save).Finish();
 }
 
-void AppendTrack(std::vector<uint8_t> &out, uint32_t track, std::string_view name)
+void AppendTrack(std::vector<uint8_t> &out, uint32_t track, bool asked, std::string_view name)
 {
     MessageBuilder message(out, MessageType::Track);
     message.U32(track);
+    message.U8(asked ? 1 : 0);
     message.Text(name);
     message.Finish();
 }
@@ -199,7 +200,7 @@ void AppendMessage(std::vector<uint8_t> &out, const LinkMessage &message)
         void operator()(const PauseMessage &m) { AppendPause(out, m.paused); }
         void operator()(const ForgetTrackMessage &m) { AppendForgetTrack(out, m.track); }
         void operator()(const SaveMessage &) { AppendSave(out); }
-        void operator()(const TrackMessage &m) { AppendTrack(out, m.track, m.name); }
+        void operator()(const TrackMessage &m) { AppendTrack(out, m.track, m.asked, m.name); }
         void operator()(const KeysMessage &m)
         {
             std::vector<SyncKey> keys(m.Count());

@@ -18,7 +18,7 @@ void AppendSeek(std::vector<uint8_t> &out, uint32_t playedRow);
 void AppendPause(std::vector<uint8_t> &out, bool paused);
 void AppendForgetTrack(std::vector<uint8_t> &out, uint32_t track);
 void AppendSave(std::vector<uint8_t> &out);
-void AppendTrack(std::vector<uint8_t> &out, uint32_t track, std::string_view name);
+void AppendTrack(std::vector<uint8_t> &out, uint32_t track, bool asked, std::string_view name);
 // At most kMostKeysPerMessage keys, in increasing position.
 void AppendKeys(std::vector<uint8_t> &out, uint32_t track, std::span<const SyncKey> keys);
 void AppendPosition(std::vector<uint8_t> &out, double playedRow, bool paused);

@@ -108,8 +108,10 @@ struct ForgetTrackMessage {
     uint32_t track = 0;
 };
 struct SaveMessage {};
+// A track: new (the next id) or, named again, now asked for.
 struct TrackMessage {
     uint32_t track = 0;
+    bool asked = false; // the host asked for it by name, not only its file holds it
     std::string_view name;
 };
 // Keys of one track, in increasing position; KeyAt decodes one of them.

@@ -42,7 +42,7 @@ std::vector<BadMessage> BadMessagesToAHost()
         {"a length of 0", Typed(MessageType::Pause).U8(0).FramedAs(0), "a message of 0 bytes (1 to 65536 allowed)"},
         {"oversized", Typed(MessageType::Pause).U8(0).FramedAs(65537), "a message of 65537 bytes (1 to 65536 allowed)"},
         {"an unknown type", RawMessage(0x7F).Framed(), "unknown message type 0x7f"},
-        {"a host's message", Typed(MessageType::Track).U32(0).Text("fade").Framed(),
+        {"a host's message", Typed(MessageType::Track).U32(0).U8(1).Text("fade").Framed(),
          "track (0x20) is not a message an editor sends"},
         {"truncated", Typed(MessageType::SetKey).U32(0).U32(0).U32(4).Framed(), "set key: the message ends early"},
         {"a byte too many", Typed(MessageType::Pause).U8(1).U8(0).Framed(), "pause: 1 byte more than it holds"},
@@ -76,7 +76,11 @@ std::vector<BadMessage> BadMessagesToAHost()
 // Sent by a host to the editor after its hello (of a grid of 64 rows).
 std::vector<BadMessage> BadMessagesToTheEditor()
 {
-    std::vector<uint8_t> outOfOrder = Typed(MessageType::Track).U32(0).Text("fade").Framed();
+    const std::vector<uint8_t> fade = Typed(MessageType::Track).U32(0).U8(1).Text("fade").Framed();
+    std::vector<uint8_t> outOfOrder = fade;
+    std::vector<uint8_t> renamed = fade;
+    const std::vector<uint8_t> other = Typed(MessageType::Track).U32(0).U8(1).Text("other").Framed();
+    renamed.insert(renamed.end(), other.begin(), other.end());
     const std::vector<uint8_t> keys = Typed(MessageType::Keys)
                                           .U32(0)
                                           .U16(2)
@@ -92,9 +96,12 @@ std::vector<BadMessage> BadMessagesToTheEditor()
         {"truncated", Typed(MessageType::Keys).U32(0).U16(2).Key({0, 1, 1}, 1.0f, 1).Framed(),
          "keys: the message ends early"},
         {"too many keys", Typed(MessageType::Keys).U32(0).U16(1025).Framed(), "keys: key count 1025 is outside 0 to 1024"},
-        {"a track out of turn", Typed(MessageType::Track).U32(3).Text("fade").Framed(),
+        {"a track out of turn", Typed(MessageType::Track).U32(3).U8(1).Text("fade").Framed(),
          "track: no track 3: the next is 0"},
-        {"a name with a control character", Typed(MessageType::Track).U32(0).Text("fa\x1b[2Jde").Framed(),
+        {"a track named again otherwise", renamed, "track: track 0 is named fade already"},
+        {"asked neither 0 nor 1", Typed(MessageType::Track).U32(0).U8(2).Text("fade").Framed(),
+         "track: asked 2 is neither 0 nor 1"},
+        {"a name with a control character", Typed(MessageType::Track).U32(0).U8(1).Text("fa\x1b[2Jde").Framed(),
          "track: the name is not a track name (1 to 200 printable bytes, no space at either end)"},
         {"keys of no track", Typed(MessageType::Keys).U32(4).U16(0).Framed(), "keys: no track 4, the host named 0"},
         {"keys out of order", outOfOrder, "keys: key 1 is not after the one before it"},
@@ -289,7 +296,7 @@ TEST_F(LinkBadPeers, AHostThatStopsReadingIsClosedOnceAMebibyteWaits)
     auto fake = RawPeer::ConnectTo(editor->Port());
     fake->ShrinkReceiveBuffer();
     fake->Send(RawHello(kLinkVersion, LinkRole::Host));
-    fake->Send(Typed(MessageType::Track).U32(0).Text("fade").Framed());
+    fake->Send(Typed(MessageType::Track).U32(0).U8(1).Text("fade").Framed());
     ASSERT_TRUE(RunUntil([&] { editor->Update(events); },
                          [&] { return editor->GreetedCount() == 1 && editor->Hosts()[0]->Tracks().size() == 1; }));
 

@@ -25,6 +25,18 @@ std::unique_ptr<SyncSession> OpenHost(const std::string &path, uint16_t port)
     return session;
 }
 
+void WriteGridFile(const std::string &path, const std::string &track, const std::vector<SyncKey> &keys)
+{
+    SyncDocument document;
+    document.music = {MusicKind::Stream, "beat.mp3", 0, 0.0};
+    document.timeBase = TimeBase::ForGrid(BeatGrid{120.0, 4, 4, 0.0});
+    Track &written = document.tracks.At(document.tracks.FindOrAdd(track, document.timeBase));
+    for (const SyncKey &key : keys)
+        written.SetKey(key);
+    const WriteOutcome outcome = WriteSyncFile(path, document);
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+}
+
 std::unique_ptr<EditorLink> ListenForHosts()
 {
     EditorLinkSettings settings;
@@ -72,7 +84,9 @@ void EventLog::Left(LinkedHost &host, std::string_view why)
 
 void EventLog::TrackAnnounced(LinkedHost &host, uint32_t track)
 {
-    lines.push_back("track " + HostText(host) + " " + std::to_string(track) + " " + host.Tracks()[track].name);
+    const HostTrack &announced = host.Tracks()[track];
+    lines.push_back("track " + HostText(host) + " " + std::to_string(track) + " " + announced.name +
+                    (announced.asked ? " asked" : " unasked"));
 }
 
 void EventLog::KeysAnnounced(LinkedHost &host, uint32_t track)

@@ -22,6 +22,9 @@
 // on port.
 std::unique_ptr<SyncSession> OpenHost(const std::string &path, uint16_t port);
 
+// A sync file on the tests' grid holding one track with these keys.
+void WriteGridFile(const std::string &path, const std::string &track, const std::vector<SyncKey> &keys);
+
 // The editor's end on a free loopback port.
 std::unique_ptr<EditorLink> ListenForHosts();
 
@@ -30,8 +33,8 @@ std::unique_ptr<EditorLink> ListenForHosts();
 bool RunUntil(const std::function<void()> &update, const std::function<bool()> &done);
 
 // What the editor's end told, one line each ("joined 1", "track 1 0
-// camera:fov", "keys 1 0", "announced 1", "position 1 12.5 playing", "saved 1
-// ok demo.sync", "left 1 went away").
+// camera:fov asked", "track 1 1 old unasked", "keys 1 0", "announced 1",
+// "position 1 12.5 playing", "saved 1 ok demo.sync", "left 1 went away").
 class EventLog : public EditorLinkEvents {
 public:
     void Joined(LinkedHost &host) override;

@@ -50,7 +50,8 @@ std::vector<Written> OneOfEachType()
         Write(host, [](Out &out) { AppendPause(out, true); }),
         Write(host, [](Out &out) { AppendForgetTrack(out, 5); }),
         Write(host, [](Out &out) { AppendSave(out); }),
-        Write(editor, [](Out &out) { AppendTrack(out, 7, "camera:fov"); }),
+        Write(editor, [](Out &out) { AppendTrack(out, 7, true, "camera:fov"); }),
+        Write(editor, [](Out &out) { AppendTrack(out, 8, false, "old"); }),
         Write(editor, [&](Out &out) { AppendKeys(out, 9, keys); }),
         Write(editor, [](Out &out) { AppendPosition(out, 12.625, false); }),
         Write(editor, [](Out &out) { AppendSaved(out, false, "demo.sync: the folder cannot be written"); }),
@@ -137,8 +138,8 @@ TEST(LinkMessages, MessagesAreSplitFromBytesArrivingOneAtATime)
 {
     std::vector<uint8_t> stream;
     AppendPosition(stream, 3.5, false);
-    AppendTrack(stream, 0, "fade");
-    const size_t firstLength = stream.size() - (kLengthBytes + 1 + 4 + 2 + 4);
+    AppendTrack(stream, 0, true, "fade");
+    const size_t firstLength = stream.size() - (kLengthBytes + 1 + 4 + 1 + 2 + 4);
 
     std::span<const uint8_t> body;
     size_t used = 0;

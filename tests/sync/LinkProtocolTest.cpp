@@ -119,6 +119,7 @@ std::string FileText(const std::string &path)
 
 TEST_F(LinkProtocol, TheHostAnnouncesItsMusicTracksAndKeys)
 {
+    WriteGridFile(file, "old", {GridKey(8, 1.0f, KeyType::Step)}); // a track only the file holds, so far
     auto host = Host();
     const uint32_t fov = host->GetTrack("camera:fov");
     host->GetTrack("fade");
@@ -131,31 +132,31 @@ TEST_F(LinkProtocol, TheHostAnnouncesItsMusicTracksAndKeys)
     EXPECT_EQ(linked.Music().rowCount, kMostGridRows);
     EXPECT_EQ(linked.Music().name, "beat.mp3");
     EXPECT_EQ(linked.Capabilities(), kLinkCapabilities);
-    EXPECT_EQ(linked.Tracks()[0].name, "camera:fov");
-    EXPECT_EQ(linked.Tracks()[0].keys, KeysOf(*host, fov));
-    EXPECT_TRUE(linked.Tracks()[1].keys.empty());
-    EXPECT_EQ(linked.FindTrack("fade"), 1u);
+    ASSERT_EQ(linked.Tracks().size(), 3u);
+    EXPECT_EQ(linked.Tracks()[fov].keys, KeysOf(*host, fov));
+    EXPECT_EQ(linked.Tracks()[0].keys, KeysOf(*host, 0));
+    EXPECT_EQ(linked.FindTrack("fade"), 2u);
     EXPECT_EQ(linked.FindTrack("missing"), kNoTrack);
-    EXPECT_EQ(std::vector<std::string>(events.lines.begin(), events.lines.begin() + 5),
-              (std::vector<std::string>{"joined 1", "track 1 0 camera:fov", "keys 1 0", "track 1 1 fade",
-                                        "announced 1"}));
+    EXPECT_EQ(std::vector<std::string>(events.lines.begin(), events.lines.begin() + 7),
+              (std::vector<std::string>{"joined 1", "track 1 0 old unasked", "keys 1 0", "track 1 1 camera:fov asked",
+                                        "keys 1 1", "track 1 2 fade asked", "announced 1"}));
 
-    // A track the host asks for later is announced too.
+    // A track the host asks for later is announced, and so is the file's
+    // track once the host asks for it.
     host->GetTrack("sprites:title");
-    ASSERT_TRUE(Run([&] { return linked.Tracks().size() == 3 && linked.Announced(); }));
-    EXPECT_EQ(std::vector<std::string>(events.lines.end() - 2, events.lines.end()),
-              (std::vector<std::string>{"track 1 2 sprites:title", "announced 1"}));
+    host->GetTrack("old");
+    ASSERT_TRUE(Run([&] { return linked.Tracks().size() == 4 && linked.Announced(); }));
+    EXPECT_EQ(std::vector<std::string>(events.lines.end() - 3, events.lines.end()),
+              (std::vector<std::string>{"track 1 0 old asked", "track 1 3 sprites:title asked", "announced 1"}));
+    EXPECT_EQ(linked.Tracks()[0].keys, KeysOf(*host, 0));
 }
 
 TEST_F(LinkProtocol, ATrackWithManyKeysGoesOutInParts)
 {
-    SyncDocument document;
-    document.music = {MusicKind::Stream, "beat.mp3", 0, 0.0};
-    document.timeBase = TestGrid();
-    Track &noise = document.tracks.At(document.tracks.FindOrAdd("noise", document.timeBase));
+    std::vector<SyncKey> keys;
     for (uint32_t row = 0; row < 3000; ++row)
-        noise.SetKey(GridKey(row, float(row % 7), KeyType::Smooth));
-    ASSERT_TRUE(WriteSyncFile(file, document).ok);
+        keys.push_back(GridKey(row, float(row % 7), KeyType::Smooth));
+    WriteGridFile(file, "noise", keys);
     auto host = Host();
     const uint32_t track = host->GetTrack("noise");
 
