@@ -25,8 +25,7 @@ constexpr int32_t kMixingRate = 44100;
 constexpr size_t kBlockFrames = 44;
 // The most frames rendered at once on the way to a block.
 constexpr size_t kLargestRead = 4096;
-// The most rows and seconds a module may play before its first repeat.
-constexpr size_t kMostRows = size_t(1) << 20;
+// The most seconds a module may play before its first repeat.
 constexpr uint64_t kMostFrames = uint64_t(4 * 3600) * kMixingRate;
 
 struct ModuleDeleter {
@@ -79,8 +78,8 @@ bool HearRows(openmpt_module *module, std::vector<HeardRow> &heard, uint64_t &en
         const auto row = uint16_t(openmpt_module_get_current_row(module));
         if (heard.empty() || !IsAt(module, heard.back().row)) {
             uint16_t &pass = passes[{order, row}];
-            if (heard.size() == kMostRows || frames > kMostFrames || pass == kMostPasses) {
-                error = "it plays more than " + std::to_string(kMostRows) + " rows, a row more than " +
+            if (heard.size() == kMostPlayedRows || frames > kMostFrames || pass == kMostPasses) {
+                error = "it plays more than " + std::to_string(kMostPlayedRows) + " rows, a row more than " +
                         std::to_string(kMostPasses) + " times, or 4 hours before it repeats";
                 return false;
             }

@@ -8,15 +8,9 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <utility>
 
 namespace {
-
-// The most played rows a file may list: a module of 256 orders of 1024 rows
-// each played 16 times; more is not a module but a file made to exhaust
-// memory.
-constexpr size_t kMostPlayedRows = size_t(1) << 22;
 
 // The shortest played row a file may give, in seconds.
 constexpr double kShortestRow = 0.001;

@@ -48,6 +48,10 @@ struct PlayedRow {
     bool operator==(const PlayedRow &) const = default;
 };
 
+// The most played rows a module may have: 35 hours of rows of 0.12 s. A
+// module that plays more is refused, and so is a file that lists more.
+constexpr size_t kMostPlayedRows = size_t(1) << 20;
+
 // No played row: a position the music never plays.
 constexpr int32_t kUnreachable = -1;
 
