@@ -4,13 +4,23 @@
 # the sync library), the pkg-config files VeltraDX7.pc and VeltraSync.pc and
 # the engine's data (the lens-flare image) under
 # share/VeltraDX7. The tools install themselves from their folders.
+#
+# Built for the web, the prefix holds the static library instead, copies of
+# the web libraries it links (lib/VeltraDX7/), the page around a host
+# (share/VeltraDX7/page.html) and veltra_add_web_page in the CMake package;
+# no pkg-config file, since a page needs the package's link options.
 include(CMakePackageConfigHelpers)
 
 set(VELTRA_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/VeltraDX7)
 set(VELTRA_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/VeltraDX7)
 
-install(TARGETS VeltraDX7 VeltraSync EXPORT VeltraDX7Targets
+set(VELTRA_INSTALL_TARGETS VeltraDX7 VeltraSync)
+if(EMSCRIPTEN)
+  list(APPEND VELTRA_INSTALL_TARGETS veltra_platform_deps)
+endif()
+install(TARGETS ${VELTRA_INSTALL_TARGETS} EXPORT VeltraDX7Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT VeltraDX7Targets
   NAMESPACE VeltraDX7::
@@ -27,6 +37,20 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/VeltraDX7ConfigVersion.cmake
   DESTINATION ${VELTRA_INSTALL_CMAKEDIR})
 
+install(FILES data/flare.jpg DESTINATION ${VELTRA_INSTALL_DATADIR})
+
+if(EMSCRIPTEN)
+  # The archives themselves, not the links the libraries' cache may hold.
+  foreach(archive IN LISTS VELTRA_WEB_ARCHIVES)
+    get_filename_component(archive_file "${archive}" REALPATH)
+    get_filename_component(archive_name "${archive}" NAME)
+    install(FILES "${archive_file}" DESTINATION ${VELTRA_WEB_INSTALL_LIBDIR} RENAME ${archive_name})
+  endforeach()
+  install(FILES platform/web/page.html DESTINATION ${VELTRA_INSTALL_DATADIR})
+  install(FILES cmake/VeltraDX7WebPage.cmake DESTINATION ${VELTRA_INSTALL_CMAKEDIR})
+  return()
+endif()
+
 # The pkg-config file finds the prefix from its own place, so that a copy
 # installed with `cmake --install --prefix` anywhere works.
 file(RELATIVE_PATH VELTRA_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
@@ -35,5 +59,3 @@ configure_file(cmake/VeltraDX7.pc.in ${CMAKE_CURRENT_BINARY_DIR}/VeltraDX7.pc @O
 configure_file(cmake/VeltraSync.pc.in ${CMAKE_CURRENT_BINARY_DIR}/VeltraSync.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VeltraDX7.pc ${CMAKE_CURRENT_BINARY_DIR}/VeltraSync.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-
-install(FILES data/flare.jpg DESTINATION ${VELTRA_INSTALL_DATADIR})

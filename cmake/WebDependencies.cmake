@@ -6,16 +6,26 @@
 set(VELTRA_WEB_PREFIX "${PROJECT_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH
     "Where scripts/web-deps.sh installed the web build's libraries")
 
+# The installed package carries copies of these archives in its own folder
+# (Install.cmake), so that an installed prefix links on its own, wherever it
+# is moved.
+set(VELTRA_WEB_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/VeltraDX7)
+set(VELTRA_WEB_ARCHIVES)
+
 add_library(veltra_platform_deps INTERFACE)
+set_target_properties(veltra_platform_deps PROPERTIES EXPORT_NAME WebLibraries)
 foreach(library SDL2 turbojpeg openmpt mpg123 z)
   set(archive "${VELTRA_WEB_PREFIX}/lib/lib${library}.a")
   if(NOT EXISTS "${archive}")
     message(FATAL_ERROR "${archive} is missing: run scripts/web-deps.sh first")
   endif()
-  target_link_libraries(veltra_platform_deps INTERFACE "${archive}")
+  list(APPEND VELTRA_WEB_ARCHIVES "${archive}")
+  target_link_libraries(veltra_platform_deps INTERFACE
+    "$<BUILD_INTERFACE:${archive}>"
+    "$<INSTALL_INTERFACE:$<INSTALL_PREFIX>/${VELTRA_WEB_INSTALL_LIBDIR}/lib${library}.a>")
 endforeach()
 target_include_directories(veltra_platform_deps INTERFACE
-  "${VELTRA_WEB_PREFIX}/include" "${VELTRA_WEB_PREFIX}/include/SDL2")
+  "$<BUILD_INTERFACE:${VELTRA_WEB_PREFIX}/include>" "$<BUILD_INTERFACE:${VELTRA_WEB_PREFIX}/include/SDL2>")
 # Exceptions are caught by the engine (its loaders throw and the entry points
 # catch); emscripten leaves them off unless asked.
 target_compile_options(veltra_platform_deps INTERFACE -fexceptions)

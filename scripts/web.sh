@@ -30,18 +30,11 @@ scripts/web-deps.sh
 cmake --preset demo >/dev/null
 cmake --build --preset demo --target veltra_demo_content
 export NODE_PATH=/usr/share/nodejs
-cmake --preset web >/dev/null
-cmake --build --preset web
-
+# veltra_demo_page writes the page with that content into build/web/
+# (veltra_add_web_page, the function the installed package gives any host).
 out=build/web
-content=build/demo/examples/demo
-page=build/web-cmake/examples/demo
-rm -rf "$out"
-mkdir -p "$out/content"
-cp "$page/veltra_demo.html" "$out/index.html"
-cp "$page/veltra_demo.js" "$page/veltra_demo.wasm" "$content/demo.vdk" "$out/"
-cp "$content"/content/* "$out/content/"
-(cd "$out/content" && ls -1 | grep -v '^files.txt$' >files.txt)
+cmake --preset web >/dev/null
+cmake --build --preset web --target veltra_demo_page
 echo "The web build is in $out/"
 
 if [ "$serve" = 1 ]; then
