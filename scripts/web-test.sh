@@ -41,6 +41,15 @@ if [ "$browser" = 1 ]; then
     failed+=("the browser test")
 fi
 
+# The guide's own program as a page (docs/first-demo.md, its last step): the
+# native build and this web build installed, every command of the guide run,
+# and its page played in headless Chromium (tests/package/first-demo.sh).
+if [ "$browser" = 1 ]; then
+  { cmake --build build/demo && cmake --build --preset web --target VeltraDX7 VeltraSync &&
+    sh tests/package/first-demo.sh "$(command -v cmake)" build/demo docs/first-demo.md "" build/web-cmake; } ||
+    failed+=("the guide's page")
+fi
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}" >&2
   exit 1
