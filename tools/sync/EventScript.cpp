@@ -7,6 +7,7 @@
 #include "tools/sync/LinkBridge.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -82,9 +83,10 @@ void PrintState(const Editor &editor)
     char value[32] = "none";
     if (key != nullptr)
         std::snprintf(value, sizeof value, "%.6g", double(key->value));
-    std::printf("state position=%.3f playing=%d cursor=%d,%zu key=%s linked=%zu dirty=%d\n", editor.Position(),
-                editor.Playing() ? 1 : 0, cursor.row, cursor.column, value,
-                editor.Bridge() != nullptr ? editor.Bridge()->LinkedCount() : 0, editor.Dirty() ? 1 : 0);
+    const double time = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::printf("state position=%.3f playing=%d cursor=%d,%zu key=%s linked=%zu dirty=%d time=%.3f\n",
+                editor.Position(), editor.Playing() ? 1 : 0, cursor.row, cursor.column, value,
+                editor.Bridge() != nullptr ? editor.Bridge()->LinkedCount() : 0, editor.Dirty() ? 1 : 0, time);
     std::fflush(stdout);
 }
 

@@ -18,7 +18,7 @@
 //   wait-linked N     until N demos are linked (60 s at most)
 //   wait-row ROW      until the play position reaches the played row (60 s at most)
 //   state             one line on standard output: the position, the
-//                     cursor, the key there and the links
+//                     cursor, the key there, the links and the time of day
 //   shot FILE         the frame as a PNG
 //   quit              the editor closes as its window would
 #pragma once

@@ -7,13 +7,14 @@
 
 namespace {
 
-// A demo that has announced nothing for this long has told all it holds of
-// the tracks it announced.
-constexpr double kAnnouncementQuiet = 0.2;
-// After a seek, a demo's reports further than this from where it was sent
-// are passed over, for at most kSeekSettles seconds.
+// After a seek, a demo's reports are passed over until one comes from where
+// it was sent (up to this many rows after it), for at most kSeekSettles
+// seconds: those before were on their way before the demo moved.
 constexpr double kSeekReach = 8.0;
-constexpr double kSeekSettles = 1.0;
+constexpr double kSeekSettles = 10.0;
+// Seeks go out at most this often, the latest one at a time: a demo may take
+// a while to move its music, and a key held down moves the cursor each frame.
+constexpr double kSeekInterval = 0.15;
 
 } // namespace
 
@@ -34,8 +35,9 @@ void LinkBridge::Update(double now, int32_t row)
 {
     now_ = now;
     row_ = row;
+    SendSeek();
     link_->Update(*this);
-    SettleAnnounced(now);
+    SettleAnnounced();
     SendChangedTracks();
 }
 
@@ -46,7 +48,8 @@ bool LinkBridge::Asked(std::string_view name) const
         if (!host->Greeted())
             continue;
         anyLinked = true;
-        if (host->FindTrack(name) != kNoTrack)
+        const uint32_t track = host->FindTrack(name);
+        if (track != kNoTrack && host->Tracks()[track].asked)
             return true;
     }
     return !anyLinked;
@@ -55,10 +58,21 @@ bool LinkBridge::Asked(std::string_view name) const
 void LinkBridge::Seek(int32_t row, double now)
 {
     row_ = row;
-    link_->Seek(uint32_t(std::max(row, 0)));
+    now_ = now;
+    pendingSeek_ = std::max(row, 0);
     seekTarget_ = row;
     seekAt_ = now;
     position_.reset();
+    SendSeek();
+}
+
+void LinkBridge::SendSeek()
+{
+    if (!pendingSeek_ || now_ - seekSent_ < kSeekInterval)
+        return;
+    link_->Seek(uint32_t(*pendingSeek_));
+    seekSent_ = now_;
+    pendingSeek_.reset();
 }
 
 void LinkBridge::SetPaused(bool paused)
@@ -70,7 +84,8 @@ void LinkBridge::SetPaused(bool paused)
 std::optional<double> LinkBridge::TakePosition()
 {
     if (position_ && seekTarget_) {
-        if (std::fabs(*position_ - *seekTarget_) <= kSeekReach || now_ - seekAt_ >= kSeekSettles)
+        const double after = *position_ - *seekTarget_;
+        if ((after >= -1.0 && after <= kSeekReach) || now_ - seekAt_ >= kSeekSettles)
             seekTarget_.reset();
         else
             position_.reset();
@@ -93,25 +108,20 @@ void LinkBridge::Joined(LinkedHost &host)
     lines_.push_back("a demo linked from " + host.Peer());
     host.Seek(uint32_t(std::max(row_, 0)));
     host.SetPaused(paused_);
+    seekTarget_ = row_;
+    seekAt_ = now_;
 }
 
 void LinkBridge::Left(LinkedHost &host, std::string_view why)
 {
     lines_.push_back("the demo at " + host.Peer() + " " + std::string(why));
     announced_.erase(host.Id());
-    lastAnnounced_.erase(host.Id());
     reportedPaused_.erase(host.Id());
 }
 
 void LinkBridge::TrackAnnounced(LinkedHost &host, uint32_t track)
 {
     announced_[host.Id()].push_back(track);
-    lastAnnounced_[host.Id()] = now_;
-}
-
-void LinkBridge::KeysAnnounced(LinkedHost &host, uint32_t)
-{
-    lastAnnounced_[host.Id()] = now_;
 }
 
 void LinkBridge::PositionReported(LinkedHost &host)
@@ -135,15 +145,17 @@ void LinkBridge::Saved(LinkedHost &host, bool ok, std::string_view message)
 
 // ---------------------------------------------------------------- Keeping demos in step
 
-void LinkBridge::SettleAnnounced(double now)
+void LinkBridge::SettleAnnounced()
 {
     for (auto &[id, tracks] : announced_) {
         LinkedHost *host = FindHost(id);
-        if (host == nullptr || tracks.empty() || now - lastAnnounced_[id] < kAnnouncementQuiet)
+        if (host == nullptr || tracks.empty() || !host->Announced())
             continue;
         std::erase_if(tracks, [&](uint32_t track) {
             const HostTrack &announced = host->Tracks()[track];
-            if (model_.FindColumn(announced.name) == kNoColumn &&
+            // A track the demo only holds in its file is not taken in: the
+            // editor may have removed it.
+            if (announced.asked && model_.FindColumn(announced.name) == kNoColumn &&
                 !model_.AdoptTrack(announced.name, announced.keys))
                 return !model_.Dragging(); // tried again after the drag; an unusable name is dropped
             BringInStep(*host, track);

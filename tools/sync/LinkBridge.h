@@ -1,5 +1,5 @@
 // The editor's side of the live link, kept in step with the edit model:
-// every track the model changes goes to the linked demos that use it (only
+// every track the model changes goes to the linked demos that hold it (only
 // the keys that differ from what the demo holds), a track a demo asks for
 // that the editor lacks is taken in with the demo's keys, and a track the
 // editor no longer has is forgotten by the demo. A demo that links is moved
@@ -33,10 +33,12 @@ public:
 
     size_t LinkedCount() const { return link_->GreetedCount(); }
     uint16_t Port() const { return link_->Port(); }
-    // False when demos are linked and none of them asks for the track.
+    // False when demos are linked and none of them asks for the track (a
+    // track only their files hold is not asked for).
     bool Asked(std::string_view name) const;
 
-    // The editor's requests to every linked demo.
+    // The editor's requests to every linked demo. Seeks close together go
+    // as one, the last.
     void Seek(int32_t row, double now);
     void SetPaused(bool paused);
 
@@ -55,28 +57,29 @@ private:
     void Joined(LinkedHost &host) override;
     void Left(LinkedHost &host, std::string_view why) override;
     void TrackAnnounced(LinkedHost &host, uint32_t track) override;
-    void KeysAnnounced(LinkedHost &host, uint32_t track) override;
     void PositionReported(LinkedHost &host) override;
     void Saved(LinkedHost &host, bool ok, std::string_view message) override;
 
-    // Tracks announced by a demo that has been quiet for a moment: taken in
-    // or brought in step. Those that cannot be yet stay.
-    void SettleAnnounced(double now);
+    // Tracks announced by a demo that has announced all it uses, with their
+    // keys: taken in or brought in step. Those that cannot be yet stay.
+    void SettleAnnounced();
     void SendChangedTracks();
     // The demo's track made to hold the editor's keys of the same name.
     void BringInStep(LinkedHost &host, uint32_t track);
     LinkedHost *FindHost(uint32_t id) const;
+    void SendSeek();
 
     EditModel &model_;
     std::unique_ptr<EditorLink> link_;
     double now_ = 0.0;
     int32_t row_ = 0;
     bool paused_ = true;
-    // Announced tracks by demo id, and when each demo last announced one.
+    // Announced tracks not yet settled, by demo id.
     std::map<uint32_t, std::vector<uint32_t>> announced_;
-    std::map<uint32_t, double> lastAnnounced_;
     std::map<uint32_t, bool> reportedPaused_;
     std::optional<double> position_;
+    std::optional<int32_t> pendingSeek_;
+    double seekSent_ = -1.0;
     std::optional<int32_t> seekTarget_;
     double seekAt_ = 0.0;
     std::optional<bool> pauseRequest_;

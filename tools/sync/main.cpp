@@ -44,7 +44,8 @@ struct Window {
         }
         if (sdl != nullptr)
             SDL_DestroyWindow(sdl);
-        SDL_Quit();
+        // No SDL_Quit: it unloads the X11 and OpenGL libraries, whose own
+        // allocations would then look leaked, and the process ends here.
     }
 
     bool Open(const EditorOptions &options, std::string &error)
