@@ -1,7 +1,14 @@
 #include "sync/SyncText.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale.h>
 
 namespace {
 
@@ -49,6 +56,8 @@ bool TakeChar(std::string_view &text, char c)
     return true;
 }
 
+#if defined(__cpp_lib_to_chars)
+
 template <typename Number>
 bool ParseFinite(std::string_view word, Number &value)
 {
@@ -67,6 +76,112 @@ std::string Shortest(Number value)
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
 }
+
+#else
+
+// Where the C++ library has no floating-point from_chars and to_chars (the
+// web build's, of this emscripten), the C library's conversions stand in:
+// in the "C" locale whatever the host chose, reading the same words and
+// writing the same shortest form (the digits printf rounds to, which are
+// Ryu's but in rare cases one more).
+
+// The thread in the "C" locale for the life of the object.
+class InCLocale {
+public:
+    InCLocale() : previous_(uselocale(CLocale())) {}
+    ~InCLocale() { uselocale(previous_); }
+    InCLocale(const InCLocale &) = delete;
+    InCLocale &operator=(const InCLocale &) = delete;
+
+private:
+    static locale_t CLocale()
+    {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        return c;
+    }
+
+    locale_t previous_;
+};
+
+// What from_chars reads: an optional minus, digits with an optional point,
+// an optional exponent; strtod would also take a plus, hexadecimal, "inf".
+bool IsDecimalNumber(std::string_view word)
+{
+    size_t at = !word.empty() && word.front() == '-' ? 1 : 0;
+    size_t digits = 0;
+    bool point = false;
+    for (; at < word.size(); ++at) {
+        if (word[at] >= '0' && word[at] <= '9')
+            ++digits;
+        else if (word[at] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits == 0)
+        return false;
+    if (at < word.size() && (word[at] == 'e' || word[at] == 'E')) {
+        ++at;
+        if (at < word.size() && (word[at] == '-' || word[at] == '+'))
+            ++at;
+        if (at == word.size())
+            return false;
+        while (at < word.size() && word[at] >= '0' && word[at] <= '9')
+            ++at;
+    }
+    return at == word.size();
+}
+
+float ReadNumber(const char *text, char **end, float)
+{
+    return std::strtof(text, end);
+}
+
+double ReadNumber(const char *text, char **end, double)
+{
+    return std::strtod(text, end);
+}
+
+template <typename Number>
+bool ParseFinite(std::string_view word, Number &value)
+{
+    if (!IsDecimalNumber(word))
+        return false;
+    const std::string text(word);
+    InCLocale inC;
+    char *end = nullptr;
+    errno = 0;
+    const Number parsed = ReadNumber(text.c_str(), &end, Number{});
+    // Out of range: past the largest number, or so small it reads as 0.
+    if (end != text.c_str() + text.size() || !std::isfinite(parsed) || (errno == ERANGE && parsed == 0))
+        return false;
+    value = parsed;
+    return true;
+}
+
+// The fewest significant digits that read back as the value, written fixed
+// or with an exponent, whichever is shorter (fixed on a tie), as to_chars
+// writes them.
+template <typename Number>
+std::string Shortest(Number value)
+{
+    InCLocale inC;
+    char scientific[48];
+    int digits = 1;
+    for (;; ++digits) {
+        std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, double(value));
+        if (digits >= std::numeric_limits<Number>::max_digits10 ||
+            ReadNumber(scientific, nullptr, Number{}) == value)
+            break;
+    }
+    const char *exponent = std::strchr(scientific, 'e');
+    const int decimals = exponent != nullptr ? std::max(0, digits - 1 - std::atoi(exponent + 1)) : 0;
+    char fixed[400];
+    std::snprintf(fixed, sizeof fixed, "%.*f", decimals, double(value));
+    return std::strlen(fixed) <= std::strlen(scientific) ? fixed : scientific;
+}
+
+#endif
 
 } // namespace
 
