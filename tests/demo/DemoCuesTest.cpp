@@ -144,8 +144,9 @@ TEST_F(DemoCues, EveryPlayedRowGivesTheTimelinesSectionCameraDrumsAndSun)
         const char drum = kDrums[order][row];
         EXPECT_EQ(cues_.Kick(now) == 1.0f, drum == 'k') << "a kick pulse starts on the kick's row alone";
         EXPECT_EQ(cues_.Snare(now) == 1.0f, drum == 's') << "a snare pulse starts on the snare's row alone";
-        if (order == 6)
+        if (order == 6) {
             EXPECT_EQ(cues_.SunOn(), SunOnAt(row));
+        }
     }
 }
 
