@@ -308,15 +308,15 @@ void GridView::HandleMouse(Editor &editor, ImVec2 min, const Metrics &metrics, f
     const bool inside = mouse.x >= min.x && mouse.x < right && mouse.y >= min.y && mouse.y < bottom;
     if (!io.MouseDown[0])
         selecting_ = false;
-    if (inside && io.MouseWheel != 0.0f && !editor.Playing())
-        firstRow_ = std::max(0, firstRow_ - int32_t(io.MouseWheel * 4.0f));
+    EditModel &model = editor.Model();
+    if (inside && io.MouseWheel != 0.0f) // four rows a notch, as the cursor
+        editor.MoveCursorTo({model.Cursor().row - int32_t(io.MouseWheel * 4.0f), model.Cursor().column}, false);
     if (!inside && !selecting_)
         return;
     const auto slot = std::find_if(metrics.slots.begin(), metrics.slots.end(), [&](const Slot &candidate) {
         return mouse.x >= candidate.x && mouse.x < candidate.x + candidate.width;
     });
     const int32_t row = firstRow_ + int32_t(std::floor((mouse.y - top) / metrics.rowHeight));
-    EditModel &model = editor.Model();
     if (ImGui::IsMouseClicked(0) && inside && slot != metrics.slots.end()) {
         if (mouse.y < min.y + ImGui::GetTextLineHeight() + 4.0f || slot->folded) {
             const std::string group(model.GroupOf(slot->column));

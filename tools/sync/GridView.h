@@ -4,8 +4,9 @@
 // the music (the channels that start a note on a row, or an MP3's
 // loudness); then a column per track under its group's header, a folded
 // group as one narrow column. The grid follows the cursor, and the play
-// position while the music plays. The mouse moves the cursor and selects a
-// block; a click on a group's header folds or unfolds it.
+// position while the music plays. The mouse moves the cursor (the wheel by
+// four rows a notch) and selects a block; a click on a group's header folds
+// or unfolds it.
 #pragma once
 
 #include <imgui.h>
