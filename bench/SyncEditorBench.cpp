@@ -61,7 +61,8 @@ SyncDocument LargeDocument()
 // The editor on the large document, its window, and an ImGui context.
 struct EditorFixture {
     EditModel model{LargeDocument()};
-    Editor editor{model, "/nonexistent/bench.sync", MusicData{}, nullptr, nullptr};
+    MusicData music;
+    Editor editor{model, "/nonexistent/bench.sync", music, nullptr, nullptr};
     EditorWindow window;
     double now = 0.0;
 

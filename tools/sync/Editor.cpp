@@ -49,8 +49,8 @@ bool ReadNumber(const std::string &text, float &number)
 
 } // namespace
 
-Editor::Editor(EditModel &model, std::string path, MusicData music, MusicPlayer *player, LinkBridge *bridge)
-    : model_(model), path_(std::move(path)), music_(std::move(music)), player_(player), bridge_(bridge)
+Editor::Editor(EditModel &model, std::string path, const MusicData &music, MusicPlayer *player, LinkBridge *bridge)
+    : model_(model), path_(std::move(path)), music_(music), player_(player), bridge_(bridge)
 {
     const TimeBase &time = model_.Time();
     if (time.Kind() == MusicKind::Stream)

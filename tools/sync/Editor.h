@@ -28,8 +28,9 @@ struct LoopRange {
 
 class Editor {
 public:
-    // player and bridge may be null (no sound, no link).
-    Editor(EditModel &model, std::string path, MusicData music, MusicPlayer *player, LinkBridge *bridge);
+    // The music's data outlives the editor, as the player that reads it
+    // does; player and bridge may be null (no sound, no link).
+    Editor(EditModel &model, std::string path, const MusicData &music, MusicPlayer *player, LinkBridge *bridge);
 
     EditModel &Model() { return model_; }
     const EditModel &Model() const { return model_; }
@@ -104,7 +105,7 @@ private:
 
     EditModel &model_;
     std::string path_;
-    MusicData music_;
+    const MusicData &music_;
     MusicPlayer *player_;
     LinkBridge *bridge_;
     bool playing_ = false;

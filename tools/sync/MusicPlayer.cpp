@@ -36,7 +36,8 @@ struct MusicPlayer::Source {
             return 0;
         const size_t available = stereo->size() / 2 - std::min(nextFrame, stereo->size() / 2);
         const size_t count = std::min(frames, available);
-        std::memcpy(out, stereo->data() + nextFrame * 2, count * 2 * sizeof(int16_t));
+        if (count > 0)
+            std::memcpy(out, stereo->data() + nextFrame * 2, count * 2 * sizeof(int16_t));
         nextFrame += count;
         return count;
     }

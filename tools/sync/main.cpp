@@ -171,7 +171,7 @@ int Run(const EditorOptions &options)
     }
     EditModel model(std::move(opened.document));
     ReadView(options.syncPath, model);
-    MusicData music = AnalyseMusic(opened, model);
+    const MusicData music = AnalyseMusic(opened, model);
 
     Window display;
     if (!display.Open(options, error)) {
@@ -184,7 +184,7 @@ int Run(const EditorOptions &options)
     if (!error.empty())
         status = error;
     std::unique_ptr<LinkBridge> bridge = StartLink(model, options, status);
-    Editor editor(model, options.syncPath, std::move(music), &player, bridge.get());
+    Editor editor(model, options.syncPath, music, &player, bridge.get());
     if (model.Time().Kind() == MusicKind::Module)
         editor.SetBeats(options.grid.rowsPerBeat, options.grid.beatsPerBar);
     editor.Tell(status);
