@@ -31,3 +31,12 @@ target_include_directories(veltra_platform_deps INTERFACE
 target_compile_options(veltra_platform_deps INTERFACE -fexceptions)
 target_link_options(veltra_platform_deps INTERFACE -fexceptions
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
+# SDL2's audio calls two of emscripten's own script functions, which
+# emscripten's SDL2 port asks the link for; this SDL2 is built from Debian's
+# source, so they are asked for here. Without them, opening the browser's
+# sound output fails ("autoResumeAudioContext is not defined"). Their names
+# begin with $, which CMake cannot pass to the shell unharmed: emcc reads
+# them from a file (installed beside the page).
+target_link_options(veltra_platform_deps INTERFACE "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@$<BUILD_INTERFACE:\
+${PROJECT_SOURCE_DIR}/platform/web>$<INSTALL_INTERFACE:$<INSTALL_PREFIX>/${CMAKE_INSTALL_DATADIR}/VeltraDX7>\
+/sdl-audio-functions.txt")
