@@ -15,7 +15,6 @@ EditModel::EditModel(SyncDocument document) : music_(std::move(document.music)),
         columns_.push_back(mine);
     }
     changed_.clear();
-    version_ = 0;
 }
 
 EditModel::~EditModel() = default;
@@ -266,7 +265,6 @@ bool EditModel::Commit()
     record.serial = history_.NextSerial();
     message_ = record.name;
     history_.Push(std::move(record));
-    ++version_;
     return true;
 }
 
@@ -292,7 +290,6 @@ void EditModel::Apply(const std::vector<TrackKeys> &keys, const std::optional<st
     }
     cursor_ = cursor;
     cursor_.cursor = Clamped(cursor_.cursor);
-    ++version_;
 }
 
 bool EditModel::Undo()
@@ -366,7 +363,6 @@ bool EditModel::RemoveKeyAt(TrackId track, int32_t row)
 void EditModel::Changed(const Track &track)
 {
     changed_.insert(track.Name());
-    ++version_;
 }
 
 TrackId EditModel::NewTrack(const std::string &name)

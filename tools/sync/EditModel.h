@@ -181,8 +181,6 @@ public:
 
     // What the last edit, undo or redo said: its name, or why nothing changed.
     const std::string &Message() const { return message_; }
-    // Changes with every change of keys or columns.
-    uint64_t Version() const { return version_; }
     // The same whenever the document is as it was: for "changed since saved".
     uint64_t StateId() const { return history_.StateId(); }
     // The names of the tracks whose keys changed or which came or went since
@@ -242,6 +240,5 @@ private:
     std::optional<EditRecord> open_;
     std::optional<Drag> drag_;
     std::string message_;
-    uint64_t version_ = 0;
     std::set<std::string> changed_;
 };

@@ -62,12 +62,9 @@ public:
     void SeekTo(int32_t row);
     void MoveCursorTo(Cell cell, bool extend);
     const std::optional<LoopRange> &Loop() const { return loop_; }
-    void SetLoop(std::optional<LoopRange> loop) { loop_ = loop; }
 
     // Beats and bars on the rows: a grid's, or for a module its rows from 0
     // of each order counted in beats of rowsPerBeat rows.
-    uint32_t RowsPerBeat() const { return rowsPerBeat_; }
-    uint32_t BeatsPerBar() const { return beatsPerBar_; }
     void SetBeats(uint32_t rowsPerBeat, uint32_t beatsPerBar);
     bool IsBeat(int32_t row) const;
     bool IsBar(int32_t row) const;

@@ -34,7 +34,6 @@ public:
     void Seek(int32_t playedRow);
     // Seconds from the music's start, as heard now.
     double Seconds() const;
-    bool Audible() const { return device_ != 0; }
 
 private:
     struct Source;
