@@ -3,6 +3,7 @@
 
     compare_runs.py WEB_REPORT NATIVE_FOLDER FRAMES CAPTURES
     compare_runs.py --expect-fatal WEB_REPORT
+    compare_runs.py --frame-rate-line WEB_REPORT WEB_PLAIN_REPORT NATIVE_FOLDER NATIVE_PLAIN_FOLDER FRAME
 
 WEB_REPORT holds what the page sent (summary.json and frame-K-WxH.rgba);
 NATIVE_FOLDER the native recording's frames (frame-NNNNNN.png) and its log
@@ -13,7 +14,16 @@ channel. The two builds draw with different software rasterisers (Mesa's
 llvmpipe natively, SwiftShader in Chromium): edges, texture filtering and
 blending round differently, so pixels along edges differ while the picture is
 the same. MEAN_DIFFERENCE_LIMIT allows that and still fails a wrong picture
-(a missing object, texture or effect moves the mean by several levels)."""
+(a missing object, texture or effect moves the mean by several levels).
+
+The frame-rate line is found in each build as the pixels that change when
+the line is on (the same frame of a run with it and one without); the boxes
+around them must lie within LINE_POSITION_LIMIT pixels of each other. Both
+builds draw the same text at (0, 0) in a 14-pixel monospace font found by
+fontconfig, natively rasterised by FreeType and on the web by the browser's
+canvas: hinting and the rounding of the baseline differ by a pixel, while a
+line that is missing, elsewhere, of another size or cut short is off by far
+more."""
 import json
 import os
 import subprocess
@@ -23,6 +33,8 @@ MEAN_DIFFERENCE_LIMIT = 4.0   # of 255, per channel, over the frame
 BLANK_DEVIATION = 2.0         # a frame whose brightness varies less is blank
 CHANGE_LIMIT = 0.5            # two frames closer than this are the same
 SILENCE_LEVEL = 50.0          # root mean square of 16-bit samples
+TEXT_CHANGE = 48              # of 255: a pixel whose channel moves more belongs to the line
+LINE_POSITION_LIMIT = 2       # pixels, each edge of the line's box
 
 
 def fail(text):
@@ -123,6 +135,35 @@ def compare(report, native, frames, captures):
             fail("frame %d differs from the native frame by %.2f on average" % (frame, difference))
 
 
+def changed_box(with_line, without, width):
+    """The box (left, top, right, bottom) of the pixels that differ, or None."""
+    left, top, right, bottom = width, None, -1, -1
+    for i in range(0, len(with_line), 4):
+        if max(abs(with_line[i + c] - without[i + c]) for c in range(3)) > TEXT_CHANGE:
+            x, y = (i // 4) % width, (i // 4) // width
+            left, right, bottom = min(left, x), max(right, x), y
+            top = y if top is None else top
+    return None if right < 0 else (left, top, right, bottom)
+
+
+def compare_frame_rate_line(report, plain_report, native, native_plain, frame):
+    summary = summary_of(report)
+    if summary.get("exitStatus") != 0:
+        fail("the page ended with %r (box: %r)" % (summary.get("exitStatus"), summary.get("box")))
+    width, height, web = web_frame(report, frame)
+    plain_size = web_frame(plain_report, frame)
+    if plain_size[:2] != (width, height):
+        fail("frame %d: %dx%d with the line, %dx%d without" % (frame, width, height, *plain_size[:2]))
+    web_box = changed_box(web, plain_size[2], width)
+    native_box = changed_box(native_frame(native, frame), native_frame(native_plain, frame), width)
+    print("frame %d: the frame-rate line covers %s on the web, %s natively (left, top, right, bottom)"
+          % (frame, web_box, native_box))
+    if web_box is None or native_box is None:
+        fail("frame %d: no frame-rate line %s" % (frame, "on the web" if web_box is None else "natively"))
+    if any(abs(a - b) > LINE_POSITION_LIMIT for a, b in zip(web_box, native_box)):
+        fail("frame %d: the frame-rate line is not where the native one is" % frame)
+
+
 def expect_fatal(report):
     summary = summary_of(report)
     box = summary.get("box")
@@ -134,6 +175,9 @@ def expect_fatal(report):
 def main():
     if sys.argv[1] == "--expect-fatal":
         expect_fatal(sys.argv[2])
+        return
+    if sys.argv[1] == "--frame-rate-line":
+        compare_frame_rate_line(*sys.argv[2:6], int(sys.argv[6]))
         return
     report, native, frames = sys.argv[1], sys.argv[2], int(sys.argv[3])
     captures = [int(v) for v in sys.argv[4].split(",") if v]
