@@ -32,7 +32,9 @@ std::vector<std::string> Environment(const std::vector<std::string> &added)
     return entries;
 }
 
-std::vector<char *> Pointers(std::vector<std::string> &strings)
+} // namespace
+
+std::vector<char *> ArgumentPointers(std::vector<std::string> &strings)
 {
     std::vector<char *> pointers;
     for (std::string &text : strings)
@@ -41,15 +43,13 @@ std::vector<char *> Pointers(std::vector<std::string> &strings)
     return pointers;
 }
 
-} // namespace
-
 ProgramRun RunProgram(std::vector<std::string> arguments, const ProgramSetting &setting)
 {
     TempDir output;
     const std::string out = output.file("out"), err = output.file("err");
     std::vector<std::string> environment = Environment(setting.environment);
-    std::vector<char *> argv = Pointers(arguments);
-    std::vector<char *> envp = Pointers(environment);
+    std::vector<char *> argv = ArgumentPointers(arguments);
+    std::vector<char *> envp = ArgumentPointers(environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -15,5 +15,9 @@ struct ProgramSetting {
     std::vector<std::string> environment; // "NAME=value" entries added to the test's environment
 };
 
+// The strings as the null-terminated pointer list exec and posix_spawn take;
+// valid while the strings are.
+std::vector<char *> ArgumentPointers(std::vector<std::string> &strings);
+
 // arguments[0] is the program's path.
 ProgramRun RunProgram(std::vector<std::string> arguments, const ProgramSetting &setting = {});

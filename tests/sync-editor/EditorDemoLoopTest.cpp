@@ -46,7 +46,7 @@ std::vector<Frame> FramesIn(const std::string &folder)
     std::vector<Frame> frames;
     for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
         struct stat status {};
-        const Picture picture = ReadPicture(entry.path().string());
+        const Picture picture = ReadPng(entry.path().string());
         if (picture.rgb.empty() || stat(entry.path().c_str(), &status) != 0)
             continue;
         double sum = 0.0;

@@ -124,7 +124,7 @@ TEST_F(EditorProgram, TheWindowShowsTheGridAndTheCurve)
     const std::string shot = folder_.file("window.png");
     const ProgramRun run = Edit("frames 3\nkey shift+Right\nframes 3\nshot " + shot + "\nframes 1\nquit\n", kScreenPort);
     ASSERT_EQ(run.status, 0) << run.err;
-    const Picture picture = ReadPicture(shot);
+    const Picture picture = ReadPng(shot);
     ASSERT_EQ(picture.width, 1280u);
     ASSERT_EQ(picture.height, 800u);
     std::set<uint32_t> colours;

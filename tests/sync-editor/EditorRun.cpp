@@ -1,7 +1,5 @@
 #include "EditorRun.h"
 
-#include <png.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -21,15 +19,6 @@ std::string Text(const std::string &path)
 {
     const std::vector<uint8_t> bytes = ReadFile(path);
     return {bytes.begin(), bytes.end()};
-}
-
-std::vector<char *> Pointers(std::vector<std::string> &strings)
-{
-    std::vector<char *> pointers;
-    for (std::string &text : strings)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 } // namespace
@@ -64,8 +53,8 @@ BackgroundRun::BackgroundRun(const std::vector<std::string> &arguments, const st
         std::erase_if(entries, [&](const std::string &e) { return e.compare(0, name.size(), name) == 0; });
         entries.push_back(entry);
     }
-    std::vector<char *> argv = Pointers(words);
-    std::vector<char *> envp = Pointers(entries);
+    std::vector<char *> argv = ArgumentPointers(words);
+    std::vector<char *> envp = ArgumentPointers(entries);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output_.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -98,22 +87,6 @@ ProgramRun BackgroundRun::Finish(int seconds)
     }
     child_ = -1;
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Text(output_.file("out")), Text(output_.file("err"))};
-}
-
-Picture ReadPicture(const std::string &path)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Picture picture;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        return picture;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0)
-        return {};
-    picture.width = image.width;
-    picture.height = image.height;
-    return picture;
 }
 
 int PixelsNear(const Picture &picture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, uint8_t r,

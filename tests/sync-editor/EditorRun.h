@@ -3,6 +3,7 @@
 // in the background while another program runs), and its screenshots read.
 #pragma once
 
+#include "support/PngPicture.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -33,13 +34,6 @@ private:
     pid_t child_ = -1;
 };
 
-// A PNG's pixels as RGB.
-struct Picture {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t *At(uint32_t x, uint32_t y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-};
-Picture ReadPicture(const std::string &path);
 // Pixels in the rectangle close to the colour (each channel within 24).
 int PixelsNear(const Picture &picture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, uint8_t r,
                uint8_t g, uint8_t b);

@@ -6,6 +6,7 @@
 #include "support/JpegWriter.h"
 #include "support/LwobWriter.h"
 #include "support/ModuleWriter.h"
+#include "support/PngPicture.h"
 #include "support/ProgramRun.h"
 #include "support/SceneScript.h"
 #include "support/TempDir.h"
@@ -22,7 +23,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <turbojpeg.h>
 
 #include <filesystem>
@@ -40,28 +40,6 @@ std::set<std::string> FilesBelow(const std::string &folder)
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder))
         files.insert(fs::relative(entry.path(), folder).string());
     return files;
-}
-
-struct Picture {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t *At(uint32_t x, uint32_t y) const { return &rgb[(y * width + x) * 3]; }
-};
-
-Picture ReadPng(const std::string &path)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Picture picture;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        return picture;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0)
-        return {};
-    picture.width = image.width;
-    picture.height = image.height;
-    return picture;
 }
 
 // White pixels (the viewer's lettering) in a rectangle.
