@@ -214,6 +214,9 @@ private:
     void EditKeysIn(size_t column, int32_t first, int32_t last, const KeyEdit &edit);
     // The shown columns of a block, in order.
     std::vector<size_t> ShownColumns(const Block &block) const;
+    // One edit record named name that changes every key of the target block
+    // in place; refused with why when no key changed.
+    bool EditTargetKeys(const char *name, const KeyEdit &edit, const char *why);
     // Moves keys of the track: those on rows first to last go to row(r); the
     // keys already on their new rows are replaced.
     void RemapKeys(TrackId track, int32_t first, int32_t last, const std::function<int32_t(int32_t)> &row);

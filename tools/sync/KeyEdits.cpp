@@ -106,45 +106,44 @@ bool EditModel::DeleteKeys()
     return Commit() || Refuse("no key to delete here");
 }
 
-bool EditModel::CycleType()
+bool EditModel::EditTargetKeys(const char *name, const KeyEdit &edit, const char *why)
 {
     const Block block = Target();
-    Begin("key type");
+    Begin(name);
     for (size_t column : ShownColumns(block))
-        EditKeysIn(column, block.firstRow, block.lastRow, [](int32_t, SyncKey &key) { key.type = NextType(key.type); });
-    return Commit() || Refuse("no key here to change the type of");
+        EditKeysIn(column, block.firstRow, block.lastRow, edit);
+    return Commit() || Refuse(why);
+}
+
+bool EditModel::CycleType()
+{
+    return EditTargetKeys(
+        "key type", [](int32_t, SyncKey &key) { key.type = NextType(key.type); }, "no key here to change the type of");
 }
 
 bool EditModel::ChangeShape(Shape shape, float delta)
 {
-    const Block block = Target();
-    Begin(shape == Shape::Tension ? "tension" : shape == Shape::Continuity ? "continuity" : "bias");
-    for (size_t column : ShownColumns(block))
-        EditKeysIn(column, block.firstRow, block.lastRow, [&](int32_t, SyncKey &key) {
+    return EditTargetKeys(
+        shape == Shape::Tension ? "tension" : shape == Shape::Continuity ? "continuity" : "bias",
+        [&](int32_t, SyncKey &key) {
             if (key.type == KeyType::Tcb)
                 ShapeOf(key, shape) = std::clamp(ShapeOf(key, shape) + delta, -1.0f, 1.0f);
-        });
-    return Commit() || Refuse("no TCB key here to shape (a key becomes TCB by its type)");
+        },
+        "no TCB key here to shape (a key becomes TCB by its type)");
 }
 
 bool EditModel::AddToValues(float delta)
 {
-    const Block block = Target();
-    Begin("add to values");
-    for (size_t column : ShownColumns(block))
-        EditKeysIn(column, block.firstRow, block.lastRow,
-                   [&](int32_t, SyncKey &key) { key.value = Finite(key.value + delta, key.value); });
-    return Commit() || Refuse("no key here to add to");
+    return EditTargetKeys(
+        "add to values", [&](int32_t, SyncKey &key) { key.value = Finite(key.value + delta, key.value); },
+        "no key here to add to");
 }
 
 bool EditModel::ScaleValues(float factor)
 {
-    const Block block = Target();
-    Begin("scale values");
-    for (size_t column : ShownColumns(block))
-        EditKeysIn(column, block.firstRow, block.lastRow,
-                   [&](int32_t, SyncKey &key) { key.value = Finite(key.value * factor, key.value); });
-    return Commit() || Refuse("no key here to scale");
+    return EditTargetKeys(
+        "scale values", [&](int32_t, SyncKey &key) { key.value = Finite(key.value * factor, key.value); },
+        "no key here to scale");
 }
 
 // ---------------------------------------------------------------- Dragging
